@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace widgets {
+
+enum class MessageIcon { Error, Information, Warning };
+
+struct MessageRequest {
+    MessageIcon icon;
+    QString caption;
+    QString text;
+};
+
+// A modal message box with a single OK button, owned by the active window.
+void showMessage(MessageIcon icon, const QString& caption, const QString& text);
+
+// Tests see every message box here instead of a modal window; an empty handler
+// restores the real boxes. Returns the handler it replaced.
+using MessageInterceptor = std::function<void(const MessageRequest&)>;
+MessageInterceptor setMessageInterceptor(MessageInterceptor interceptor);
+
+}  // namespace widgets
