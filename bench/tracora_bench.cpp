@@ -1,0 +1,516 @@
+// The viewer's search, export, report and start-up against the limit of the
+// client library and against the peers, on one provisioned log over TCP and
+// on a copy of it through the embedded engine. Prints rows of one table; the
+// header comes from --header. Asserts nothing about time.
+//
+//   tracora_bench --header
+//   tracora_bench --rows N --tcp DIR --embedded DIR
+//
+// Each DIR holds the log's SYSTEM.DAT and a system.ini that names it.
+
+#include "BareFetch.h"
+
+#include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/LogReport.h"
+#include "Principal_Log/Pesquisa.h"
+#include "Principal_Log/ResultSetPipeline.h"
+#include "dataset/Provider.h"
+#include "dataset/XmlPacket.h"
+#include "os/Os.h"
+#include "report/PageView.h"
+#include "report/PreviewWindow.h"
+#include "report/ReportPages.h"
+#include "widgets/Application.h"
+#include "widgets/MessageBox.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Quick work is run three times and the best kept, so one slow moment of the
+// machine does not decide; slow work once.
+double best(const std::function<void()>& work) {
+    double t = seconds(work);
+    for (int i = 1; i < 3 && t < 3.0; ++i)
+        t = std::min(t, seconds(work));
+    return t;
+}
+
+// --- the table -------------------------------------------------------------
+
+std::string fmtSeconds(double s) {
+    char b[32];
+    std::snprintf(b, sizeof b, s < 10 ? "%.3f s" : "%.1f s", s);
+    return b;
+}
+std::string fmtBytes(double bytes) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f MB", bytes / 1e6);
+    return b;
+}
+std::string fmtRate(double perSecond) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.0f/s", perSecond);
+    return b;
+}
+
+enum class Goal { None, AtMost, AtLeast };
+
+struct Row {
+    std::string figure;
+    std::string value;
+    std::string baseline;
+    std::string baseValue;
+    double ratio = 0;  // value / baseline
+    Goal goal = Goal::None;
+    double target = 0;
+    bool judged = true;  // false: the target is stated for another case
+};
+
+const char* const kFormat = "%-9s %-8s %-54s %10s  %-46s %10s %8s  %-7s %s\n";
+
+void printHeader() {
+    std::printf(kFormat, "entries", "engine", "figure", "value", "baseline", "baseline", "ratio",
+                "target", "verdict");
+    std::printf("%s\n", std::string(172, '-').c_str());
+}
+
+std::string sizeLabel(std::size_t rows) {
+    const std::string digits = std::to_string(rows);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
+void print(std::size_t rows, const std::string& engine, const Row& r) {
+    char ratio[32] = "";
+    if (r.ratio > 0)
+        std::snprintf(ratio, sizeof ratio, r.ratio < 100 ? "%.2fx" : "%.0fx", r.ratio);
+    char target[32] = "";
+    if (r.goal != Goal::None)
+        std::snprintf(target, sizeof target, "%s%gx",
+                      r.goal == Goal::AtMost ? "<=" : ">=", r.target);
+    const char* verdict = "";
+    if (r.goal != Goal::None) {
+        const bool met = r.goal == Goal::AtMost ? r.ratio <= r.target : r.ratio >= r.target;
+        verdict = !r.judged ? "(info)" : met ? "PASS" : "MISS";
+    }
+    std::printf(kFormat, sizeLabel(rows).c_str(), engine.c_str(), r.figure.c_str(), r.value.c_str(),
+                r.baseline.c_str(), r.baseValue.c_str(), ratio, target, verdict);
+    std::fflush(stdout);
+}
+
+// --- processes -------------------------------------------------------------
+
+// Where the helper programs lie; read before the ini directory is pointed elsewhere.
+const std::string& selfDirectory() {
+    static const std::string dir = os::executableDirectory();
+    return dir;
+}
+
+// Runs a program with its output to `out` (a file name) and waits for it; a
+// program that complains on its error output has failed too (isql-fb does not
+// always say so in its exit code).
+int runProcess(const std::vector<std::string>& args, const std::string& out) {
+    const std::string errors = "/tmp/tracora-bench-stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(rc));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    std::string complaint;
+    {
+        std::ifstream in(errors);
+        for (std::string line; std::getline(in, line);) {
+            // Qt's notes about the offscreen platform are no failure.
+            if (line.find("QStandardPaths") == std::string::npos &&
+                line.find("propagateSizeHints") == std::string::npos)
+                complaint += line + "\n";
+        }
+    }
+    if (!complaint.empty()) {
+        std::fprintf(stderr, "%s: %s", args[0].c_str(), complaint.c_str());
+        return code == 0 ? 1 : code;
+    }
+    return code;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// --- memory ----------------------------------------------------------------
+
+long statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    }
+    return 0;
+}
+
+// Starts the peak resident size afresh from the current one.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// --- one engine --------------------------------------------------------------
+
+struct Engine {
+    std::string name;
+    std::string dir;       // holds system.ini and SYSTEM.DAT
+    std::string database;  // as the client library and isql-fb name it
+    std::string qtName;    // as Qt's driver names it
+    bool tcp = false;
+};
+
+std::string searchStatement() {
+    FiltrosPesquisa f;
+    f.data1 = QStringLiteral("01/01/2000");
+    f.data2 = QStringLiteral("  /  /    ");
+    f.hora1 = QStringLiteral("  :  ");
+    f.hora2 = QStringLiteral("  :  ");
+    const PesquisaMontada p = montaPesquisa(f);
+    if (!p.ok())
+        throw std::runtime_error("the search was refused: " + p.message.toStdString());
+    return p.statement;
+}
+
+// Time until the preview has painted its first page, counting pass included.
+double firstPreviewPage(const report::DataPipeline& pipeline, const LogReportCaptions& captions) {
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (w && qobject_cast<report::PageView*>(w->parentWidget()))
+                    seen = true;
+            }
+            return false;
+        }
+    } paint;
+    qApp->installEventFilter(&paint);
+    const auto start = Clock::now();
+    {
+        report::PreviewWindow preview(
+            std::make_unique<report::ReportPages>(logReportDefinition(captions), pipeline));
+        preview.show();
+        QElapsedTimer limit;
+        limit.start();
+        while (!paint.seen && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The paint handler has run once processEvents returns.
+    }
+    const double t = std::chrono::duration<double>(Clock::now() - start).count();
+    qApp->removeEventFilter(&paint);
+    if (!paint.seen)
+        throw std::runtime_error("the preview never painted its first page");
+    return t;
+}
+
+double startupSeconds(const std::string& arg) {
+    const std::string out = "/tmp/tracora-bench-startup.txt";
+    double t = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        if (runProcess({selfDirectory() + "bench_startup", arg}, out) != 0)
+            throw std::runtime_error("bench_startup " + arg + " failed");
+        t = std::min(t, std::atof(readFile(out).c_str()));
+    }
+    return t;
+}
+
+void measure(std::size_t n, const Engine& e, const std::string& sql) {
+    const bool tcp = e.tcp;
+    const bool atTargetSize = n == 100000;
+
+    firebird::ConnectionParams params;
+    params.database = e.database;
+    params.user = "SYSDBA";
+    params.password = "pelicanos";
+    firebird::Attachment db = firebird::Attachment::attach(params);
+
+    // The limit: the bare loops.
+    bench::bareFetch(db, sql, bench::Blobs::NotRead);  // warms the server's cache
+    bench::Fetched fetched;
+    const double bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
+    if (fetched.rows != n)
+        throw std::runtime_error("the search found " + std::to_string(fetched.rows) + " of " +
+                                 std::to_string(n) + " entries");
+    const std::string bareName = "bare fetch, blobs not read";
+    print(n, e.name, {bareName, fmtSeconds(bare), "", "", 0, Goal::None, 0, true});
+
+    bench::Fetched whole;
+    const double blobs = best([&] { whole = bench::bareFetch(db, sql, bench::Blobs::EveryOne); });
+    print(n, e.name,
+          {"bare fetch, every blob read", fmtSeconds(blobs), bareName, fmtSeconds(bare),
+           blobs / bare, Goal::None, 0, true});
+
+    double bestWhole = 1e9;
+    std::size_t bestLimit = 0;
+    for (const std::size_t limit : {256u, 512u, 1000u, 2000u}) {
+        bench::Fetched f;
+        const double t = best([&] { f = bench::inlineFetch(db, sql, limit); });
+        if (f.textBytes != whole.textBytes)
+            throw std::runtime_error("the inline fetch brought other texts");
+        const bool providers = limit == dataset::Provider::kDefaultInlineLimit;
+        print(
+            n, e.name,
+            {"bare, texts inline <= " + std::to_string(limit) + " B" +
+                 (providers ? " (provider's)" : "") + ", " + std::to_string(f.blobsRead) + " blobs",
+             fmtSeconds(t), bareName, fmtSeconds(bare), t / bare, Goal::None, 0, true});
+        if (t < bestWhole) {
+            bestWhole = t;
+            bestLimit = limit;
+        }
+    }
+    const std::string bestName =
+        "best bare loop, whole texts (<= " + std::to_string(bestLimit) + " B inline)";
+    db.detach();
+
+    // The peers, each in a process of its own; run while this process holds
+    // no attachment, since the embedded engine keeps a file to one process.
+    double isql = 0;
+    double qt = 1e9;
+    {
+        const std::string script = "/tmp/tracora-bench-search.sql";
+        std::ofstream(script) << sql << ";\n";
+        isql = best([&] {
+            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
+                            e.database},
+                           "/dev/null") != 0)
+                throw std::runtime_error("isql-fb failed");
+        });
+        const std::string out = "/tmp/tracora-bench-qt.txt";
+        for (int i = 0; i < (isql < 3 ? 3 : 1); ++i) {
+            if (runProcess({selfDirectory() + "bench_qt_ibase", e.qtName, sql}, out) != 0)
+                throw std::runtime_error("bench_qt_ibase failed");
+            qt = std::min(qt, std::atof(readFile(out).c_str()));
+        }
+    }
+
+    // This viewer's search path: the data module's components.
+    os::setExecutableDirectoryForTesting(e.dir + "/");
+    std::unique_ptr<TdmLog> module(TdmLog::Create());
+    if (!module->BDLog.connected())
+        throw std::runtime_error("the data module did not connect to " + e.database);
+    module->cdsPesq.close();
+    module->sqlPesq.setCommandText(sql);
+    const long rssBefore = statusKb("VmRSS:");
+    resetPeak();
+    module->dspPesq.open(module->cdsPesq);
+    const long rssPeak = statusKb("VmHWM:");
+    const double held = static_cast<double>(module->cdsPesq.bytesHeld());
+    const double rowBytes = static_cast<double>(module->cdsPesq.rowBytes());
+    if (module->cdsPesq.recordCount() != n || !module->dspPesq.inlinedTexts())
+        throw std::runtime_error("the search did not bring its texts as expected");
+
+    const double search = best([&] {
+        module->cdsPesq.close();
+        module->dspPesq.open(module->cdsPesq);
+    });
+    const std::string searchName = "search (cdsPesq), texts whole";
+    print(n, e.name,
+          {searchName, fmtSeconds(search), bareName, fmtSeconds(bare), search / bare, Goal::AtMost,
+           2, tcp});
+    print(n, e.name,
+          {searchName, fmtSeconds(search), bestName, fmtSeconds(bestWhole), search / bestWhole,
+           Goal::AtMost, 1.25, tcp});
+
+    print(n, e.name,
+          {"peer: isql-fb > /dev/null (process)", fmtSeconds(isql), searchName, fmtSeconds(search),
+           isql / search, Goal::AtLeast, 20, tcp});
+    print(n, e.name,
+          {"peer: Qt's QIBASE driver, every text", fmtSeconds(qt), searchName, fmtSeconds(search),
+           qt / search, Goal::AtLeast, 20, tcp});
+
+    print(n, e.name,
+          {"memory: bytesHeld", fmtBytes(held), "rowBytes", fmtBytes(rowBytes), held / rowBytes,
+           Goal::AtMost, 1.5, true});
+    const double rss = static_cast<double>(rssPeak - rssBefore) * 1024;
+    print(n, e.name,
+          {"memory: peak RSS growth during the search", fmtBytes(rss), "rowBytes",
+           fmtBytes(rowBytes), rss / rowBytes, Goal::AtMost, 1.5, true});
+
+    // The export, as the viewer does it, against one write of the same bytes.
+    {
+        const std::string path = e.dir + "/Log.xml";
+        const std::string raw = e.dir + "/raw.bin";
+        std::size_t size = 0;
+        // Dirty pages of the log files just written would otherwise be flushed
+        // by the first fsync timed here (ext4 commits them together).
+        ::sync();
+        const double exportTime = best([&] {
+            const std::string packet = dataset::toXmlPacket(module->cdsPesq);
+            size = packet.size();
+            if (auto error = os::replaceFile(path, packet))
+                throw std::runtime_error("export failed: " + *error);
+        });
+        const std::string bytes(size, 'x');
+        auto writeOnce = [&](bool sync) {
+            const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(size) ||
+                (sync && ::fsync(fd) != 0)) {
+                throw std::runtime_error("write failed");
+            }
+            ::close(fd);
+        };
+        ::sync();
+        const double writeTime = best([&] { writeOnce(true); });
+        print(n, e.name,
+              {"XML export (" + fmtBytes(static_cast<double>(size)) + ", file replaced)",
+               fmtSeconds(exportTime), "one write(2)+fsync, same bytes", fmtSeconds(writeTime),
+               exportTime / writeTime, Goal::AtMost, 2, true});
+        std::string packet;
+        const double build = best([&] { packet = dataset::toXmlPacket(module->cdsPesq); });
+        const double plain = best([&] { writeOnce(false); });
+        print(n, e.name,
+              {"  of which the packet built in memory", fmtSeconds(build),
+               "one write(2), same bytes, no fsync", fmtSeconds(plain), build / plain, Goal::None,
+               0, true});
+        std::remove(raw.c_str());
+        std::remove(path.c_str());
+    }
+
+    // The report: both passes, then the preview's first page.
+    const LogReportCaptions captions{QStringLiteral("Data: 01/01/2000 à   /  /    "),
+                                     QStringLiteral("Usuário: "),
+                                     QStringLiteral("Ação: "),
+                                     QStringLiteral("Hora:   :   à   :  "),
+                                     QStringLiteral("Tabela: "),
+                                     QStringLiteral("Conteúdo: ")};
+    const ResultSetPipeline pipeline(module->cdsPesq);
+    int pageCount = 0;
+    const double paginate = best([&] {
+        const report::ReportPages pages(logReportDefinition(captions), pipeline);
+        pageCount = pages.pageCount();
+        std::size_t items = 0;
+        for (int i = 0; i < pageCount; ++i)
+            items += pages.page(i).texts.size();
+        if (items == 0)
+            throw std::runtime_error("the report has no texts");
+    });
+    const double perSecond = static_cast<double>(n) / paginate;
+    print(n, e.name,
+          {"report, both passes (" + std::to_string(pageCount) + " pages)", fmtRate(perSecond),
+           "200,000 entries/s", "200000/s", perSecond / 200000, Goal::AtLeast, 1, true});
+    const double preview = firstPreviewPage(pipeline, captions);
+    print(n, e.name,
+          {"preview shown with page 1 painted", fmtSeconds(preview), "1 s", "1.000 s", preview,
+           Goal::AtMost, 1, atTargetSize});
+
+    module.reset();
+
+    const double empty = startupSeconds("--empty");
+    const double startup = startupSeconds(e.dir);
+    print(n, e.name,
+          {"start-up to the main window shown", fmtSeconds(startup), "empty main window shown",
+           fmtSeconds(empty), startup / empty, Goal::None, 0, true});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t rows = 0;
+    std::string tcpDir, embeddedDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--header") {
+            printHeader();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tracora_bench: %s needs a value\n", a.c_str());
+            return 2;
+        }
+        if (a == "--rows")
+            rows = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--tcp")
+            tcpDir = argv[++i];
+        else if (a == "--embedded")
+            embeddedDir = argv[++i];
+    }
+    if (rows == 0 || (tcpDir.empty() && embeddedDir.empty())) {
+        std::fprintf(stderr, "usage: tracora_bench --rows N [--tcp DIR] [--embedded DIR]\n");
+        return 2;
+    }
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qtArgc = 1;
+    widgets::Application app(qtArgc, argv);
+    app.setTitle(QStringLiteral("Tracora"));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    widgets::setMessageInterceptor([](const widgets::MessageRequest& m) {
+        std::fprintf(stderr, "tracora_bench: message: %s\n", qPrintable(m.text));
+    });
+    selfDirectory();
+    try {
+        const std::string sql = searchStatement();
+        std::vector<Engine> engines;
+        if (!tcpDir.empty()) {
+            engines.push_back({"TCP", tcpDir, "localhost:" + tcpDir + "/SYSTEM.DAT",
+                               "localhost:" + tcpDir + "/SYSTEM.DAT", true});
+        }
+        if (!embeddedDir.empty()) {
+            engines.push_back({"embedded", embeddedDir, embeddedDir + "/SYSTEM.DAT",
+                               embeddedDir + "/SYSTEM.DAT", false});
+        }
+        for (const Engine& e : engines)
+            measure(rows, e, sql);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tracora_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
