@@ -1,5 +1,7 @@
 #include "Pesquisa.h"
 
+#include "os/Blanks.h"
+
 #include <QStringEncoder>
 #include <QStringList>
 
@@ -13,7 +15,7 @@ std::optional<QList<int>> numbers(const QString& text, QChar separator, int coun
         return std::nullopt;
     QList<int> out;
     for (const QString& part : parts) {
-        const QString t = trimmed(part);
+        const QString t = os::trimBlanks(part);
         if (t.isEmpty() || t.size() > 4)
             return std::nullopt;
         for (QChar c : t) {
@@ -70,22 +72,13 @@ std::string windows1252(const QString& text) {
 }
 
 bool blankDate(const QString& text) {
-    return trimmed(text) == QStringLiteral("/  /");
+    return os::trimBlanks(text) == QStringLiteral("/  /");
 }
 bool blankTime(const QString& text) {
-    return trimmed(text) == QStringLiteral(":");
+    return os::trimBlanks(text) == QStringLiteral(":");
 }
 
 }  // namespace
-
-QString trimmed(const QString& text) {
-    qsizetype first = 0, last = text.size();
-    while (first < last && text[first].unicode() <= u' ')
-        ++first;
-    while (last > first && text[last - 1].unicode() <= u' ')
-        --last;
-    return text.mid(first, last - first);
-}
 
 QString quoted(const QString& text) {
     QString q = text;
@@ -98,7 +91,7 @@ std::optional<QDate> textoParaData(const QString& text) {
     if (!n)
         return std::nullopt;
     int year = (*n)[2];
-    const QString yearText = trimmed(text.split(u'/')[2]);
+    const QString yearText = os::trimBlanks(text.split(u'/')[2]);
     if (yearText.size() <= 2) {
         // Within fifty years of today, as two-digit years are read here.
         const int now = QDate::currentDate().year();
@@ -124,8 +117,8 @@ std::optional<QTime> textoParaHora(const QString& text) {
 PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
     PesquisaMontada result;
     if (blankDate(f.data1) && blankDate(f.data2) && blankTime(f.hora1) && blankTime(f.hora2) &&
-        trimmed(f.acao).isEmpty() && trimmed(f.usuario).isEmpty() && trimmed(f.tabela).isEmpty() &&
-        trimmed(f.conteudo).isEmpty()) {
+        os::trimBlanks(f.acao).isEmpty() && os::trimBlanks(f.usuario).isEmpty() && os::trimBlanks(f.tabela).isEmpty() &&
+        os::trimBlanks(f.conteudo).isEmpty()) {
         result.message = QStringLiteral("Informe algum parâmetro para a pesquisa!");
         return result;
     }
@@ -159,16 +152,16 @@ PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
             return refuse("Hora final inválida!", CampoPesquisa::Hora2), result;
         conditions << QStringLiteral("(HORA <= ") + timeLiteral(*t, ":59") + u')';
     }
-    if (!trimmed(f.acao).isEmpty())
-        conditions << QStringLiteral("(ACAO = ") + quoted(trimmed(f.acao)) + u')';
-    if (!trimmed(f.usuario).isEmpty()) {
-        conditions << QStringLiteral("(USUARIO = ") + quoted(trimmed(f.usuario)) + u')';
+    if (!os::trimBlanks(f.acao).isEmpty())
+        conditions << QStringLiteral("(ACAO = ") + quoted(os::trimBlanks(f.acao)) + u')';
+    if (!os::trimBlanks(f.usuario).isEmpty()) {
+        conditions << QStringLiteral("(USUARIO = ") + quoted(os::trimBlanks(f.usuario)) + u')';
     }
-    if (!trimmed(f.tabela).isEmpty()) {
-        conditions << QStringLiteral("(TABELA = ") + quoted(trimmed(f.tabela)) + u')';
+    if (!os::trimBlanks(f.tabela).isEmpty()) {
+        conditions << QStringLiteral("(TABELA = ") + quoted(os::trimBlanks(f.tabela)) + u')';
     }
-    if (!trimmed(f.conteudo).isEmpty()) {
-        conditions << QStringLiteral("(LOG LIKE ") + quoted(u'%' + trimmed(f.conteudo) + u'%') +
+    if (!os::trimBlanks(f.conteudo).isEmpty()) {
+        conditions << QStringLiteral("(LOG LIKE ") + quoted(u'%' + os::trimBlanks(f.conteudo) + u'%') +
                           u')';
     }
 

@@ -36,5 +36,3 @@ std::optional<QDate> textoParaData(const QString& text);
 std::optional<QTime> textoParaHora(const QString& text);
 // A text for a statement: quotes doubled, one before and one after.
 QString quoted(const QString& text);
-// Blanks (code 32 or lower) off both ends.
-QString trimmed(const QString& text);

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "os/Blanks.h"
 #include "os/Os.h"
 
 #include <cctype>
@@ -35,12 +36,6 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -54,11 +49,11 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // The section name of a "[name]" line.
 std::optional<std::string_view> sectionOf(std::string_view body) {
-    const std::string_view t = trim(body);
+    const std::string_view t = os::trimBlanks(body);
     if (t.empty() || t.front() != '[') return std::nullopt;
     const auto close = t.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    return trim(t.substr(1, close - 1));
+    return os::trimBlanks(t.substr(1, close - 1));
 }
 
 struct KeyLine {
@@ -67,16 +62,16 @@ struct KeyLine {
 };
 
 std::optional<KeyLine> keyOf(std::string_view body) {
-    const std::string_view t = trim(body);
+    const std::string_view t = os::trimBlanks(body);
     if (t.empty() || t.front() == ';') return std::nullopt;
     const auto eq = body.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return KeyLine{trim(body.substr(0, eq)), body.substr(eq + 1)};
+    return KeyLine{os::trimBlanks(body.substr(0, eq)), body.substr(eq + 1)};
 }
 
 void checkName(std::string_view what, std::string_view name) {
     const bool isKey = what == "key";
-    const std::string_view t = trim(name);
+    const std::string_view t = os::trimBlanks(name);
     // A key line that starts like a comment or a section would not read back as a key.
     const bool readsAsOther = isKey && !t.empty() && (t.front() == ';' || t.front() == '[');
     if (t.empty() || name.find_first_of("\r\n") != std::string_view::npos ||
@@ -93,11 +88,11 @@ std::optional<std::string> findValue(std::string_view text, std::string_view sec
     for (const Line& line : splitLines(text)) {
         if (auto name = sectionOf(line.body)) {
             if (inSection) return std::nullopt;  // only the first such section counts
-            inSection = sameName(*name, trim(section));
+            inSection = sameName(*name, os::trimBlanks(section));
             continue;
         }
         if (!inSection) continue;
-        if (auto kv = keyOf(line.body); kv && sameName(kv->key, trim(key))) {
+        if (auto kv = keyOf(line.body); kv && sameName(kv->key, os::trimBlanks(key))) {
             return std::string(kv->value);
         }
     }
@@ -121,15 +116,15 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (auto name = sectionOf(lines[i].body)) {
             if (sectionLine) break;
-            if (sameName(*name, trim(section))) {
+            if (sameName(*name, os::trimBlanks(section))) {
                 sectionLine = i;
                 lastFilled = i;
             }
             continue;
         }
         if (!sectionLine) continue;
-        if (!trim(lines[i].body).empty()) lastFilled = i;
-        if (auto kv = keyOf(lines[i].body); kv && sameName(kv->key, trim(key))) {
+        if (!os::trimBlanks(lines[i].body).empty()) lastFilled = i;
+        if (auto kv = keyOf(lines[i].body); kv && sameName(kv->key, os::trimBlanks(key))) {
             keyLine = i;
             break;
         }
@@ -137,7 +132,7 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
 
     std::string out;
     out.reserve(text.size() + entry.size() + section.size() + 8);
-    auto emit = [&](std::size_t i) {
+    auto emitLine = [&](std::size_t i) {
         out += lines[i].body;
         out += lines[i].end;
     };
@@ -155,7 +150,7 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
             out += lines[i].end.empty() ? std::string_view() : lines[i].end;
             continue;
         }
-        emit(i);
+        emitLine(i);
         if (!keyLine && lastFilled && i == *lastFilled) {
             ensureEnded();
             out += entry;
