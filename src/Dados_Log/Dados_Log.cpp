@@ -2,6 +2,7 @@
 
 #include "IB_CriaDB/IB_CriaDB.h"
 #include "ini/IniFile.h"
+#include "os/Blanks.h"
 #include "os/Os.h"
 #include "schema/Schema.h"
 #include "widgets/Application.h"
@@ -43,21 +44,14 @@ const char* const kBDLogParams[] = {
 
 }  // namespace
 
-std::string trimBlanks(const std::string& text) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    const auto first = std::find_if_not(text.begin(), text.end(), blank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 std::string composeDatabasePath(const std::string& server, const std::string& directory) {
-    if (!trimBlanks(server).empty())
+    if (!os::isBlank(server))
         return server + ":" + directory + "SYSTEM.DAT";
     return directory + "SYSTEM.DAT";
 }
 
 std::string perUserDirectory(const std::string& base) {
-    if (trimBlanks(base).empty())
+    if (os::isBlank(base))
         return {};
     const char sep = base.find('/') != std::string::npos ? '/' : '\\';
     return base + sep + "Marbeton" + sep + "XOVA_8" + sep;
@@ -71,8 +65,8 @@ TdmLog::TdmLog()
       IBScript(BDExecScript) {
     BDLog.beforeConnect = [this] { BDLogBeforeConnect(); };
 
-    BDExecScript.params().add("USER_NAME=MBCXOVA8");
-    BDExecScript.params().add("PASSWORD=wund");
+    BDExecScript.params().add(std::string("USER_NAME=") + kUsuarioLog);
+    BDExecScript.params().add(std::string("PASSWORD=") + kSenhaLog);
     BDExecScript.params().add("lc_ctype=WIN1252");
     IBTransaction.isolation = firebird::TransactionOptions::Isolation::ReadCommitted;
     IBTransaction.recordVersion = true;
@@ -80,8 +74,8 @@ TdmLog::TdmLog()
     BDExecScript.defaultTransaction = IBTransaction;
     IBScript.setScript(std::string(schema::logSchemaScript()));
 
-    IBSecurityService1.userName = "SYSDBA";
-    IBSecurityService1.password = "pelicanos";
+    IBSecurityService1.userName = kUsuarioAdmin;
+    IBSecurityService1.password = kSenhaAdmin;
 }
 
 TdmLog* TdmLog::Create() {
@@ -125,7 +119,7 @@ std::string TdmLog::camIniUsr() {
     const std::string userDir = base ? perUserDirectory(*base) : std::string();
 
     const ini::IniFile xova(exeDir + "XOVA.INI");
-    if (trimBlanks(xova.readString("XOVA", "TERMINAL_SERVICES", "N")) == "S")
+    if (os::trimBlanks(xova.readString("XOVA", "TERMINAL_SERVICES", "N")) == "S")
         perUser = true;
 
     // Without a per-user directory there is nowhere else to look.
@@ -147,7 +141,9 @@ void TdmLog::DataModuleCreate() {
     const ini::IniFile settings(camIniUsr() + "system.ini");
     const std::string caminho = settings.readString("SYSTEM", "Caminho");
     const std::string servidor = settings.readString("SYSTEM", "Servidor");
-    VerificaBancoLog(servidor, caminho);
+    VerificaBancoLog(servidor, caminho,
+                     {BDLog, BDExecScript, IBScript, IBSecurityService1, IBConfigService1,
+                      camIniUsr() + "system.ini"});
 }
 
 void TdmLog::DataModuleDestroy() {

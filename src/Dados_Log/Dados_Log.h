@@ -56,5 +56,3 @@ extern TdmLog* dmLog;
 std::string composeDatabasePath(const std::string& server, const std::string& directory);
 // The per-user directory under an application-data base; empty for a blank base.
 std::string perUserDirectory(const std::string& base);
-// A blank is a character of code 32 or lower; trimming removes them from both ends.
-std::string trimBlanks(const std::string& text);

@@ -1,22 +1,22 @@
 #include "IB_CriaDB.h"
 
-#include "Dados_Log/Dados_Log.h"
 #include "firebird/DatabaseError.h"
+#include "firebird/ScratchDatabase.h"
 #include "ini/IniFile.h"
+#include "os/Blanks.h"
 #include "os/Os.h"
 #include "widgets/MessageBox.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace {
 
-const char* const kLogUser = "MBCXOVA8";
-const char* const kLogPassword = "wund";
-
 void pointAtServer(firebird::ServiceManager& service, const std::string& servidor) {
-    if (!trimBlanks(servidor).empty()) {
+    if (!os::isBlank(servidor)) {
         service.serverName = servidor;
         service.protocol = firebird::ServiceManager::Protocol::Tcp;
     } else {
@@ -24,41 +24,60 @@ void pointAtServer(firebird::ServiceManager& service, const std::string& servido
     }
 }
 
-// Firebird 3 lets an account create a database only with the CREATE DATABASE
-// privilege. The grant must be run by the administrator over an attachment to
-// some database, so a scratch one is made beside the log's and dropped again.
-// Failures are left to the creation step, which reports them.
-void allowLogUserToCreateDatabases(const std::string& path) {
-    const std::string scratch = path + ".grant";
-    const std::string create = "CREATE DATABASE '" + scratch + "' USER '" +
-                               dmLog->IBSecurityService1.userName + "' PASSWORD '" +
-                               dmLog->IBSecurityService1.password + "'";
-    firebird::StatusVector sv;
-    isc_db_handle db = 0;
-    isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(sv.get(), &db, &tr, 0, create.c_str(), 3, nullptr) != 0)
-        return;
-    tr = 0;
-    isc_start_transaction(sv.get(), &tr, 1, &db, 0, nullptr);
-    const std::string grant = std::string("GRANT CREATE DATABASE TO USER ") + kLogUser;
-    if (!sv.failed()) {
-        isc_dsql_execute_immediate(sv.get(), &db, &tr, 0, grant.c_str(), 3, nullptr);
-        if (sv.failed()) {
-            isc_rollback_transaction(sv.get(), &tr);
-        } else {
-            isc_commit_transaction(sv.get(), &tr);
-        }
-    }
-    firebird::StatusVector drop;
-    isc_drop_database(drop.get(), &db);
-    if (drop.failed())
-        isc_detach_database(drop.get(), &db);
-}
+struct Detach {
+    firebird::ServiceManager& service;
+    ~Detach() { service.detach(); }
+};
 
 }  // namespace
 
+void VerificaUsuarioLog(firebird::ServiceManager& service, const std::string& servidor) {
+    pointAtServer(service, servidor);
+    std::vector<std::string> users;
+    {
+        const Detach detach{service};
+        service.attach();
+        users = service.listUsers();
+    }
+    if (std::find(users.begin(), users.end(), kUsuarioLog) == users.end()) {
+        const Detach detach{service};
+        service.attach();
+        service.addUser(kUsuarioLog, kSenhaLog);
+    }
+}
+
+CreateDatabaseRight::CreateDatabaseRight(const std::string& path, const std::string& adminUser,
+                                         const std::string& adminPassword)
+    : scratchPath_(path + ".grant"), adminUser_(adminUser), adminPassword_(adminPassword) {
+    try {
+        firebird::ScratchDatabase scratch(scratchPath_, adminUser_, adminPassword_);
+        scratch.attachment().executeImmediate(std::string("GRANT CREATE DATABASE TO USER ") +
+                                              kUsuarioLog);
+        granted_ = true;
+    } catch (const firebird::DatabaseError&) {
+        // Without the right the creation fails and says why.
+    }
+}
+
+CreateDatabaseRight::~CreateDatabaseRight() {
+    try {
+        revoke();
+    } catch (...) {
+        // Nothing more can be done here; revoke() reports it where it is called.
+    }
+}
+
+void CreateDatabaseRight::revoke() {
+    if (!granted_)
+        return;
+    firebird::ScratchDatabase scratch(scratchPath_, adminUser_, adminPassword_);
+    scratch.attachment().executeImmediate(std::string("REVOKE CREATE DATABASE FROM USER ") +
+                                          kUsuarioLog);
+    granted_ = false;
+}
+
 std::string serverLocalPath(const std::string& servidor, const std::string& path) {
-    if (trimBlanks(servidor).empty())
+    if (os::isBlank(servidor))
         return path;
     const std::string prefix = servidor + ":";
     return path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : path;
@@ -92,46 +111,65 @@ void CriaBancoDados(const std::string& path, const std::string& user, const std:
     }
 }
 
-void VerificaBancoLog(const std::string& servidor, const std::string& caminho) {
+namespace {
+
+// Creates the log's file under its own account, which holds the right to do so
+// only meanwhile. A creation error is shown with the alert; the sequence goes on.
+void createLogDatabase(const std::string& path, const ComponentesLog& dm) {
+    std::optional<firebird::DatabaseError> creationError;
+    {
+        CreateDatabaseRight right(path, dm.IBSecurityService1.userName,
+                                  dm.IBSecurityService1.password);
+        try {
+            CriaBancoDados(path, kUsuarioLog, kSenhaLog);
+        } catch (const firebird::DatabaseError& e) {
+            creationError = e;
+        }
+        // Taken back before anything waits for the operator. A failure to take
+        // it back stops provisioning, after the creation's own error is shown.
+        std::exception_ptr revokeError;
+        try {
+            right.revoke();
+        } catch (...) {
+            revokeError = std::current_exception();
+        }
+        if (creationError) {
+            os::alertSound();
+            widgets::showMessage(widgets::MessageIcon::Error, QStringLiteral("Erro"),
+                                 widgets::systemText(creationError->what()));
+        }
+        if (revokeError)
+            std::rethrow_exception(revokeError);
+    }
+}
+
+}  // namespace
+
+void VerificaBancoLog(const std::string& servidor, const std::string& caminho,
+                      const ComponentesLog& dm) {
     try {
-        ini::IniFile settings(TdmLog::camIniUsr() + "system.ini");
+        ini::IniFile settings(dm.systemIni);
         settings.writeString("SYSTEM", "Servidor", servidor);
         settings.writeString("SYSTEM", "Caminho", caminho);
-        dmLog->BDLog.setConnected(true);
+        dm.BDLog.setConnected(true);
         return;
     } catch (...) {
         // Any failure here means the database has to be provisioned.
     }
 
     // The account, as the server's administrator.
-    auto& security = dmLog->IBSecurityService1;
-    pointAtServer(security, servidor);
-    security.attach();
-    const std::vector<std::string> users = security.listUsers();
-    security.detach();
-    if (std::find(users.begin(), users.end(), kLogUser) == users.end()) {
-        security.attach();
-        security.addUser(kLogUser, kLogPassword);
-        security.detach();
-    }
+    VerificaUsuarioLog(dm.IBSecurityService1, servidor);
 
     // The path the failed connect composed; empty when writing system.ini failed.
-    const std::string path = dmLog->BDLog.params().value("Database");
-    allowLogUserToCreateDatabases(path);
-    try {
-        CriaBancoDados(path, kLogUser, kLogPassword);
-    } catch (const firebird::DatabaseError& e) {
-        os::alertSound();
-        widgets::showMessage(widgets::MessageIcon::Error, QStringLiteral("Erro"),
-                             widgets::systemText(e.what()));
-    }
+    const std::string path = dm.BDLog.params().value("Database");
+    createLogDatabase(path, dm);
 
-    auto& config = dmLog->IBConfigService1;
+    auto& config = dm.IBConfigService1;
     // The service is already on the server: it wants the server's own path.
     config.databaseName = serverLocalPath(servidor, path);
     pointAtServer(config, servidor);
-    config.userName = kLogUser;
-    config.password = kLogPassword;
+    config.userName = kUsuarioLog;
+    config.password = kSenhaLog;
     try {
         config.attach();
         config.setWriteModeSync();
@@ -145,14 +183,14 @@ void VerificaBancoLog(const std::string& servidor, const std::string& caminho) {
     }
     config.detach();
 
-    auto& script = dmLog->BDExecScript;
+    auto& script = dm.BDExecScript;
     script.close();
     script.params().setValue("Database", path);
-    script.params().setValue("user_name", kLogUser);
-    script.params().setValue("password", kLogPassword);
+    script.params().setValue("user_name", kUsuarioLog);
+    script.params().setValue("password", kSenhaLog);
     script.open();
-    dmLog->IBScript.executeScript();
+    dm.IBScript.executeScript();
     script.close();
 
-    dmLog->BDLog.setConnected(true);
+    dm.BDLog.setConnected(true);
 }

@@ -1,6 +1,7 @@
 #include "Attachment.h"
 
 #include "DatabaseError.h"
+#include "Transaction.h"
 
 #include <utility>
 
@@ -86,6 +87,53 @@ void Attachment::detach() {
         throw sv.error();
     }
     handle_ = 0;
+}
+
+Attachment Attachment::create(const std::string& database, const std::string& user,
+                              const std::string& password) {
+    // Single quotes inside the names would end their literals: double them.
+    auto quoted = [](const std::string& text) {
+        std::string q = "'";
+        for (char c : text) {
+            q += c;
+            if (c == '\'')
+                q += c;
+        }
+        return q + "'";
+    };
+    const std::string sql =
+        "CREATE DATABASE " + quoted(database) + " USER " + quoted(user) + " PASSWORD " + quoted(password);
+    StatusVector sv;
+    Attachment result;
+    isc_tr_handle tr = 0;
+    isc_dsql_execute_immediate(sv.get(), &result.handle_, &tr, 0, sql.c_str(), 3, nullptr);
+    if (sv.failed()) {
+        result.handle_ = 0;
+        throw sv.error();
+    }
+    return result;
+}
+
+void Attachment::drop() {
+    if (handle_ == 0) return;
+    StatusVector sv;
+    isc_drop_database(sv.get(), &handle_);
+    if (sv.failed()) {
+        StatusVector ignored;
+        isc_detach_database(ignored.get(), &handle_);
+        handle_ = 0;
+        throw sv.error();
+    }
+    handle_ = 0;
+}
+
+void Attachment::executeImmediate(const std::string& sql) {
+    Transaction tr = Transaction::start(*this);
+    StatusVector sv;
+    isc_dsql_execute_immediate(sv.get(), &handle_, tr.handle(), 0, sql.c_str(),
+                               static_cast<unsigned short>(dialect_), nullptr);
+    sv.check();
+    tr.commit();
 }
 
 }  // namespace firebird

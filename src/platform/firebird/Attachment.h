@@ -22,6 +22,9 @@ public:
     static Attachment attach(const ConnectionParams& params);
     // Takes over a handle that some other call (CREATE DATABASE) attached.
     static Attachment adopt(isc_db_handle handle) noexcept;
+    // Creates a database owned by `user` and attaches to it.
+    static Attachment create(const std::string& database, const std::string& user,
+                             const std::string& password);
 
     Attachment(Attachment&& other) noexcept;
     Attachment& operator=(Attachment&& other) noexcept;
@@ -33,6 +36,10 @@ public:
     isc_db_handle* handle() noexcept { return &handle_; }
     int dialect() const noexcept { return dialect_; }
     void detach();
+    // Removes the attached database; the handle is released also when that fails.
+    void drop();
+    // Runs one statement in a transaction of its own and commits it.
+    void executeImmediate(const std::string& sql);
 
 private:
     isc_db_handle handle_ = 0;

@@ -1,6 +1,15 @@
 #include "DatabaseError.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 namespace firebird {
+
+bool DatabaseError::hasCode(long code) const noexcept {
+    return code == engineCode_ || std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
 
 int StatusVector::sqlCode() const noexcept {
     return static_cast<int>(isc_sqlcode(status));
@@ -18,7 +27,28 @@ std::string StatusVector::message() const {
 }
 
 DatabaseError StatusVector::error() const {
-    return DatabaseError(message(), sqlCode(), engineCode());
+    DatabaseError e(message(), sqlCode(), engineCode());
+    for (int i = 0; i < ISC_STATUS_LENGTH && status[i] != isc_arg_end;) {
+        const ISC_STATUS tag = status[i];
+        if (tag == isc_arg_cstring) {
+            i += 3;
+            continue;
+        }
+        if (i + 1 >= ISC_STATUS_LENGTH)
+            break;
+        const ISC_STATUS value = status[i + 1];
+        if (tag == isc_arg_gds) {
+            e.codes_.push_back(static_cast<long>(value));
+        } else if (tag == isc_arg_unix) {
+            e.noSuchFile_ = e.noSuchFile_ || value == ENOENT;
+        } else if (tag == isc_arg_interpreted) {
+            const std::string_view text(reinterpret_cast<const char*>(value));
+            e.noSuchFile_ = e.noSuchFile_ || text == "No such file or directory" ||
+                            text == std::strerror(ENOENT);
+        }
+        i += 2;
+    }
+    return e;
 }
 
 }  // namespace firebird

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace firebird {
 
@@ -16,10 +17,18 @@ public:
 
     int sqlCode() const noexcept { return sqlCode_; }
     long engineCode() const noexcept { return engineCode_; }
+    // Whether the engine code or one of the codes that follow it is `code`.
+    bool hasCode(long code) const noexcept;
+    // The operating system said the file does not exist (the local engine
+    // gives its number, a server its text).
+    bool noSuchFile() const noexcept { return noSuchFile_; }
 
 private:
+    friend struct StatusVector;
     int sqlCode_;
     long engineCode_;
+    std::vector<long> codes_;
+    bool noSuchFile_ = false;
 };
 
 // The standard 20-entry status vector of the C API.
