@@ -3,11 +3,17 @@
 #include "ui_Config_Conexao.h"
 
 #include "Dados_Log/Dados_Log.h"
+#include "IB_CriaDB/IB_CriaDB.h"
+#include "firebird/DatabaseError.h"
+#include "firebird/ScratchDatabase.h"
 #include "ini/IniFile.h"
 #include "widgets/Application.h"
+#include "widgets/Fonts.h"
 #include "widgets/Glyphs.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 
 namespace {
@@ -27,15 +33,21 @@ const char* const kTrialParams[] = {
     "WaitOnLocks=True",
 };
 
-bool isBlank(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() > u' ')
-            return false;
+// Whether the administrator can create a database beside `path`, that is the
+// server reaches its directory and may write there.
+bool serverCanCreateIn(const std::string& path) {
+    try {
+        const firebird::ScratchDatabase probe(path + ".probe", kUsuarioAdmin, kSenhaAdmin);
+        return true;
+    } catch (const firebird::DatabaseError&) {
+        return false;
     }
-    return true;
 }
 
 }  // namespace
+
+const QString kWillBeCreated =
+    QStringLiteral("Banco de Dados de Log será criado ao iniciar o sistema...");
 
 QString normalizeDirectory(const QString& directory) {
     QChar separator = u'\\';
@@ -63,16 +75,14 @@ QString connectionTimeText(qint64 elapsedMilliseconds) {
 TFrmConfig_Conexao::TFrmConfig_Conexao(QWidget* owner)
     : QDialog(owner), ui(std::make_unique<Ui::TFrmConfig_Conexao>()) {
     ui->setupUi(this);
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QFont banner = font;
-    banner.setPixelSize(13);
-    banner.setBold(true);
-    ui->Panel1->setFont(banner);
+    setFont(widgets::tahoma(11));
+    ui->Panel1->setFont(widgets::tahoma(13, true));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
     setFixedSize(514, 215);
+    // Its owner, the main window, is not shown yet: centre on the screen instead.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     // One status panel, 350 pixels wide.
     statusPanel_ = new QLabel(ui->StatusBar1);
@@ -85,8 +95,8 @@ TFrmConfig_Conexao::TFrmConfig_Conexao(QWidget* owner)
     ui->BitBtn2->setIcon(widgets::glyph(widgets::Glyph::FloppyDisk));
     ui->BitBtn3->setIcon(widgets::glyph(widgets::Glyph::Door));
 
-    IBSecurityService1.userName = "MBCXOVA8";
-    IBSecurityService1.password = "wund";
+    IBSecurityService1.userName = kUsuarioLog;
+    IBSecurityService1.password = kSenhaLog;
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn1Click(); }));
     connect(ui->BitBtn2, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn2Click(); }));
@@ -108,32 +118,19 @@ void TFrmConfig_Conexao::setStatus(const QString& text) {
 void TFrmConfig_Conexao::BitBtn1Click() {
     setStatus(QStringLiteral("Aguarde... Verificando Usuário..."));
 
-    const QString servidor = ui->edServidor->text();
-    if (!isBlank(servidor)) {
-        IBSecurityService1.protocol = firebird::ServiceManager::Protocol::Tcp;
-        IBSecurityService1.serverName = servidor.toStdString();
-    } else {
-        IBSecurityService1.protocol = firebird::ServiceManager::Protocol::Local;
-        IBSecurityService1.serverName.clear();
-    }
-    IBSecurityService1.attach();
-    std::vector<std::string> users;
+    const std::string servidor = ui->edServidor->text().toStdString();
     try {
-        users = IBSecurityService1.listUsers();
-    } catch (...) {
-        IBSecurityService1.detach();
-        throw;
-    }
-    IBSecurityService1.detach();
-    if (std::find(users.begin(), users.end(), "MBCXOVA8") == users.end()) {
-        IBSecurityService1.attach();
-        try {
-            IBSecurityService1.addUser("MBCXOVA8", "wund");
-        } catch (...) {
-            IBSecurityService1.detach();
+        VerificaUsuarioLog(IBSecurityService1, servidor);
+    } catch (const firebird::DatabaseError& e) {
+        // On a new server the log's account does not exist yet, so it can
+        // neither attach nor add itself: the administrator adds it, as
+        // provisioning would.
+        if (!e.hasCode(isc_login) && !e.hasCode(isc_no_priv))
             throw;
-        }
-        IBSecurityService1.detach();
+        firebird::ServiceManager administrator;
+        administrator.userName = kUsuarioAdmin;
+        administrator.password = kSenhaAdmin;
+        VerificaUsuarioLog(administrator, servidor);
     }
 
     ui->edCaminho->setText(normalizeDirectory(ui->edCaminho->text()));
@@ -142,14 +139,23 @@ void TFrmConfig_Conexao::BitBtn1Click() {
         SQLConnection1.params().add(entry);
     SQLConnection1.close();
     // The same composition as the log connection's.
-    SQLConnection1.params().setValue(
-        "DataBase",
-        composeDatabasePath(servidor.toStdString(), ui->edCaminho->text().toStdString()));
+    const std::string path = composeDatabasePath(servidor, ui->edCaminho->text().toStdString());
+    SQLConnection1.params().setValue("DataBase", path);
 
     setStatus(QStringLiteral("Aguarde... Tentando Conexão..."));
     const QDateTime before = QDateTime::currentDateTime();
     try {
         SQLConnection1.open();
+    } catch (const firebird::DatabaseError& e) {
+        // A directory the server can write but without the log's file yet:
+        // the first start creates it.
+        if (e.hasCode(isc_io_open_err) && e.noSuchFile() && serverCanCreateIn(path)) {
+            setStatus(kWillBeCreated);
+            ui->BitBtn2->setEnabled(true);
+            return;
+        }
+        setStatus(QStringLiteral("Conexão Falhou..."));
+        throw;
     } catch (...) {
         setStatus(QStringLiteral("Conexão Falhou..."));
         throw;

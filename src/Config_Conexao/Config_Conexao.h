@@ -41,6 +41,8 @@ class TFrmConfig_Conexao : public QDialog {
 // (after any trailing blanks, which stay); the separator is the first one the
 // text holds, else "\".
 QString normalizeDirectory(const QString& directory);
+// The status when the directory is fine but the log's file is not there yet.
+extern const QString kWillBeCreated;
 // "Conexão estabelecida em SS segundos." for an elapsed time: whole seconds of
 // the minute, as two digits.
 QString connectionTimeText(qint64 elapsedMilliseconds);
