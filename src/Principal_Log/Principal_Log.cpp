@@ -17,6 +17,8 @@
 #include "ui_Principal_Log.h"
 #include "widgets/DataSource.h"
 #include "widgets/Focus.h"
+#include "widgets/Fonts.h"
+#include "widgets/GridLook.h"
 #include "widgets/Glyphs.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/ResultSetModel.h"
@@ -25,6 +27,7 @@
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QShowEvent>
 
 #include <limits>
@@ -70,10 +73,12 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
     if (frmPrincipal_Log == nullptr)
         frmPrincipal_Log = this;
     ui->setupUi(this);
-    // Tahoma 8 points is 11 pixels high; the system's sans-serif stands in for it.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    // Tahoma 8 points is 11 pixels high.
+    setFont(widgets::tahoma(11));
+    for (QLabel* label : {ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
+        label->setFont(widgets::msSansSerif(11));
+    ui->Label8->setFont(widgets::msSansSerif(24, true));
+    ui->Label9->setFont(widgets::msSansSerif(24, true));
     dsLog = new widgets::DataSource(this);
 
     ui->edData1->setEditMask(QStringLiteral("!99/99/9999;1;_"));
@@ -112,7 +117,7 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
     ui->pnOptions->installEventFilter(this);  // keeps its title bar full width
 
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(18);
-    ui->DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    widgets::applyGridLook(ui->DBGrid1);
     ui->DBGrid1->setStyleSheet(
         QStringLiteral("QTableView { background: palette(button); } QHeaderView::section { "
                        "background: silver; }"));
@@ -215,9 +220,19 @@ bool TfrmPrincipal_Log::eventFilter(QObject* watched, QEvent* event) {
             if (watched == f)
                 field = f;
         }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* list = qobject_cast<QComboBox*>(field);
+        // Alt+Down drops a list down; it moves nowhere.
+        if (list != nullptr && key->key() == Qt::Key_Down &&
+            key->modifiers().testFlag(Qt::AltModifier)) {
+            field = nullptr;
+        }
         if (field != nullptr) {
-            widgets::runGuarded(
-                [&] { edData1KeyDown(field, static_cast<QKeyEvent*>(event)->key()); });
+            widgets::runGuarded([&] { edData1KeyDown(field, key->key()); });
+            // A list would also step to its next item: moving on must not
+            // choose a filter the operator never picked.
+            if (list != nullptr && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
