@@ -1,9 +1,11 @@
 #include "ServiceManager.h"
 
 #include "DatabaseError.h"
+#include "ServiceReply.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace firebird {
@@ -46,6 +48,7 @@ ServiceManager::ServiceManager(ServiceManager&& other) noexcept
       userName(std::move(other.userName)),
       password(std::move(other.password)),
       databaseName(std::move(other.databaseName)),
+      queryBufferSize(other.queryBufferSize),
       handle_(std::exchange(other.handle_, 0)) {}
 
 ServiceManager& ServiceManager::operator=(ServiceManager&& other) noexcept {
@@ -56,6 +59,7 @@ ServiceManager& ServiceManager::operator=(ServiceManager&& other) noexcept {
         userName = std::move(other.userName);
         password = std::move(other.password);
         databaseName = std::move(other.databaseName);
+        queryBufferSize = other.queryBufferSize;
         handle_ = std::exchange(other.handle_, 0);
     }
     return *this;
@@ -121,43 +125,31 @@ void ServiceManager::drain() {
 
 std::vector<std::string> ServiceManager::listUsers() {
     start(std::string(1, static_cast<char>(isc_action_svc_display_user)));
-    std::vector<std::string> users;
+    // The service hands the list over in as many replies as it takes: each
+    // carries what fits, the rest waits for the next query, and an empty one
+    // ends it. A reply too small for even the item's header says truncated.
     const char items[] = {isc_info_svc_get_users};
-    std::vector<char> reply(256 * 1024);
-    StatusVector sv;
-    isc_service_query(sv.get(), &handle_, nullptr, 0, nullptr, sizeof items, items,
-                      static_cast<unsigned short>(reply.size() - 1), reply.data());
-    sv.check();
-    if (reply[0] != isc_info_svc_get_users)
-        return users;
-    const std::size_t total = read16(reply.data() + 1);
-    const char* p = reply.data() + 3;
-    const char* end = p + std::min<std::size_t>(total, reply.size() - 3);
-    while (p < end && *p != isc_info_end) {
-        const char tag = *p++;
-        switch (tag) {
-            case isc_spb_sec_username:
-            case isc_spb_sec_firstname:
-            case isc_spb_sec_middlename:
-            case isc_spb_sec_lastname: {
-                const std::size_t len = read16(p);
-                p += 2;
-                if (tag == isc_spb_sec_username)
-                    users.emplace_back(p, len);
-                p += len;
-                break;
-            }
-            case isc_spb_sec_userid:
-            case isc_spb_sec_groupid:
-            case isc_spb_sec_admin:
-                p += 4;
-                break;
-            default:
-                p = end;
-                break;  // nothing else is sent for users
+    std::size_t size = std::max<std::size_t>(queryBufferSize, 16);
+    std::vector<char> reply(size);
+    std::string stream;
+    for (;;) {
+        StatusVector sv;
+        isc_service_query(sv.get(), &handle_, nullptr, 0, nullptr, sizeof items, items,
+                          static_cast<unsigned short>(reply.size()), reply.data());
+        sv.check();
+        const ServiceChunk chunk =
+            parseServiceChunk(std::string_view(reply.data(), reply.size()), isc_info_svc_get_users);
+        if (chunk.finished())
+            break;
+        if (chunk.truncated && chunk.data.empty()) {
+            if (reply.size() == kMaxQueryBuffer)
+                throw DatabaseError("The service manager's reply does not fit its buffer", 0, 0);
+            reply.resize(std::min<std::size_t>(reply.size() * 2, kMaxQueryBuffer));
+            continue;
         }
+        stream += chunk.data;
     }
-    return users;
+    return parseUserList(stream);
 }
 
 void ServiceManager::addUser(const std::string& name, const std::string& userPassword) {

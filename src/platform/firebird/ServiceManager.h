@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ class ServiceManager {
     std::string password;
     // The database whose properties are set: the server's own path, without "server:".
     std::string databaseName;
+    // Bytes asked for per query; a longer answer comes in several replies.
+    // Never more than the API's unsigned short can carry.
+    static constexpr std::size_t kMaxQueryBuffer = 0xFFFF;
+    std::uint16_t queryBufferSize = 32 * 1024;
 
     // "server:service_mgr" over TCP, "service_mgr" for the local engine.
     std::string serviceName() const;

@@ -40,32 +40,46 @@ void paintPage(QPainter& painter, const Page& page) {
 void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last) {
     QPainter painter;
     if (!painter.begin(&device))
-        throw std::runtime_error("the output device cannot be painted on");
+        throw PaintError("o dispositivo de saída não pôde ser aberto");
     const double scaleX = device.logicalDpiX() / kMmPerInch;
     const double scaleY = device.logicalDpiY() / kMmPerInch;
     for (int i = first; i <= last; ++i) {
         if (i > first && !device.newPage())
-            throw std::runtime_error("the output device failed");
+            throw PaintError("o dispositivo de saída falhou");
         const Page page = source.page(i);
         painter.save();
         painter.scale(scaleX, scaleY);
         paintPage(painter, page);
         painter.restore();
     }
-    painter.end();
+    if (!painter.end())
+        throw PaintError("o dispositivo de saída falhou");
+}
+
+PageRange selectedPages(const PageSource& source, const QPrinter& printer) {
+    const int count = source.pageCount();
+    PageRange range{0, count - 1};
+    if (count > 0 && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        range.first = std::min(printer.fromPage(), count) - 1;
+        range.last =
+            std::clamp(printer.toPage() > 0 ? printer.toPage() : count, range.first + 1, count) - 1;
+    }
+    return range;
 }
 
 void printPages(const PageSource& source, QPrinter& printer) {
-    const int count = source.pageCount();
-    if (count == 0)
+    if (source.pageCount() == 0)
         return;
-    int first = 0;
-    int last = count - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::min(printer.fromPage(), count) - 1;
-        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
+    const PageRange range = selectedPages(source, printer);
+    paintPages(source, printer, range.first, range.last);
+    switch (printer.printerState()) {
+        case QPrinter::Error:
+            throw PaintError("a impressora informou um erro");
+        case QPrinter::Aborted:
+            throw PaintError("a impressão foi cancelada");
+        default:
+            break;
     }
-    paintPages(source, printer, first, last);
 }
 
 }  // namespace report

@@ -2,21 +2,37 @@
 
 #include "Page.h"
 
+#include <stdexcept>
+
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
 
 namespace report {
 
+// A device or printer that failed; the message says why, for the operator.
+class PaintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Draws a page with the painter's current transform taken as millimetres.
 void paintPage(QPainter& painter, const Page& page);
 
 // Draws pages first..last (0-based, inclusive) onto a paged device such as a PDF
-// writer or a printer set to full-page mode, one sheet each. Throws when the
-// device cannot be painted on.
+// writer or a printer set to full-page mode, one sheet each. Throws PaintError
+// when the device cannot be painted on.
 void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last);
 
+struct PageRange {
+    int first = 0;  // 0-based, inclusive
+    int last = -1;
+};
+// The pages the printer's range selects (all of them when none is set).
+PageRange selectedPages(const PageSource& source, const QPrinter& printer);
+
 // Prints the pages the printer's range selects (all of them when none is set).
+// Throws PaintError when the printer fails or reports the job aborted.
 void printPages(const PageSource& source, QPrinter& printer);
 
 }  // namespace report

@@ -20,6 +20,11 @@ namespace {
 }  // namespace
 
 void writePdf(const PageSource& source, const QString& path, const QString& title) {
+    writePdf(source, path, title, 0, source.pageCount() - 1);
+}
+
+void writePdf(const PageSource& source, const QString& path, const QString& title, int first,
+              int last) {
     FileOutput file(path);
     if (file.failure())
         fail(path, QString::fromStdString(*file.failure()));
@@ -30,7 +35,7 @@ void writePdf(const PageSource& source, const QString& path, const QString& titl
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         try {
-            paintPages(source, writer, 0, source.pageCount() - 1);
+            paintPages(source, writer, first, last);
         } catch (const std::exception& e) {
             fail(path, QString::fromStdString(e.what()));
         }

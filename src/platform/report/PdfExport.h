@@ -11,5 +11,8 @@ namespace report {
 // it at the end, so a failure leaves an existing file as it was and no
 // temporary file behind. Throws FileError.
 void writePdf(const PageSource& source, const QString& path, const QString& title);
+// Pages first..last only (0-based, inclusive).
+void writePdf(const PageSource& source, const QString& path, const QString& title, int first,
+              int last);
 
 }  // namespace report

@@ -17,7 +17,6 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -57,6 +56,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* parent,
     layout->addWidget(status_);
 
     setPages(std::move(pages));
+    connect(this, &QDialog::finished, this, [this] { attachments_.removeAll(); });
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -240,38 +240,55 @@ bool PreviewWindow::openArchive(const QString& path) {
 }
 
 bool PreviewWindow::emailPdf() {
-    // The mail program reads the attachment after we return, so the file stays.
-    QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("tracora-mail-XXXXXX")));
-    if (!dir.isValid()) {
+    const QString folder = attachments_.newFolder();
+    if (folder.isEmpty()) {
         showError(QStringLiteral("Não foi possível criar a pasta temporária do anexo."));
         return false;
     }
-    const QString file = dir.filePath(documentName_ + QStringLiteral(".pdf"));
+    const QString file = QDir(folder).filePath(documentName_ + QStringLiteral(".pdf"));
     try {
         writePdf(*pages_, file, documentName_);
     } catch (const FileError& e) {
+        attachments_.remove(folder);
         showError(QString::fromStdString(e.what()));
         return false;
     }
     const QStringList arguments{QStringLiteral("--attach"), file, QStringLiteral("--subject"),
                                 documentName_};
     if (!services_->startDetached(QStringLiteral("xdg-email"), arguments)) {
+        attachments_.remove(folder);
         showError(QStringLiteral(
             "Não foi possível iniciar o programa de e-mail (xdg-email). Verifique se o pacote "
             "xdg-utils está instalado."));
         return false;
     }
-    dir.setAutoRemove(false);
     setStatus(QStringLiteral("E-mail preparado com o anexo %1").arg(file));
     return true;
 }
 
 bool PreviewWindow::print(QPrinter& printer) {
-    printer.setFullPage(true);
+    const QString file =
+        printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     try {
-        printPages(*pages_, printer);
-    } catch (const std::runtime_error& e) {
-        showError(QStringLiteral("Não foi possível imprimir: %1").arg(e.what()));
+        if (!file.isEmpty()) {
+            // Qt's own PDF printing lets failed writes pass unseen: write it as a
+            // saved PDF is, checked and put in place only when complete.
+            const PageRange range = selectedPages(*pages_, printer);
+            writePdf(*pages_, file, documentName_, range.first, range.last);
+        } else {
+            printer.setFullPage(true);
+            printPages(*pages_, printer);
+        }
+    } catch (const PaintError& e) {
+        showError(
+            QStringLiteral("Não foi possível imprimir: %1.").arg(QString::fromUtf8(e.what())));
+        return false;
+    } catch (const FileError& e) {
+        // The system's own text for the failure may not be in Portuguese.
+        showError(file.isEmpty() ? QString::fromUtf8(e.what())
+                                 : QStringLiteral("Não foi possível imprimir: o arquivo \"%1\" "
+                                                  "não pôde ser gravado.")
+                                       .arg(file));
         return false;
     }
     return true;

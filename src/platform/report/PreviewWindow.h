@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MailAttachments.h"
 #include "Page.h"
 #include "PreviewServices.h"
 #include "TextSearch.h"
@@ -55,6 +56,7 @@ class PreviewWindow : public QDialog {
     bool saveArchive(const QString& path);
     // Shows the archive's pages instead of the current ones.
     bool openArchive(const QString& path);
+    // The PDF stays in a temporary folder until the window closes.
     bool emailPdf();
     bool print(QPrinter& printer);
 
@@ -80,6 +82,8 @@ class PreviewWindow : public QDialog {
 
     std::unique_ptr<PageSource> pages_;
     std::shared_ptr<PreviewServices> services_;
+    // The e-mail attachments, kept while the mail program may still read them.
+    MailAttachments attachments_;
     QString documentName_ = QStringLiteral("Report");
     int current_ = 0;
     std::optional<TextMatch> match_;

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 
 #include "report/FileError.h"
+#include "report/MailAttachments.h"
+#include "report/PagePainter.h"
 #include "report/PdfExport.h"
 #include "report/PreviewWindow.h"
 #include "report/ReportArchive.h"
@@ -11,12 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -237,24 +241,129 @@ TEST_F(Preview, SavingOnAFaultyDiskSaysWhyAndLeavesNothingBehind) {
     }
 }
 
-TEST_F(Preview, MailsThePdfAsAnAttachment) {
+TEST_F(Preview, MailsThePdfAsAnAttachmentKeptUntilThePreviewCloses) {
     ASSERT_TRUE(window_->emailPdf());
     EXPECT_EQ(services_->program, "xdg-email");
     ASSERT_EQ(services_->arguments.size(), 4);
     EXPECT_EQ(services_->arguments[0], "--attach");
     EXPECT_EQ(services_->arguments[2], "--subject");
     EXPECT_EQ(services_->arguments[3], "Report");
-    const QString attachment = services_->arguments[1];
-    EXPECT_TRUE(attachment.endsWith("/Report.pdf"));
-    EXPECT_TRUE(run("pdfinfo", {attachment}).contains("Pages:           4"));
-    QDir(QFileInfo(attachment).absolutePath()).removeRecursively();
+    const QString first = services_->arguments[1];
+    EXPECT_TRUE(first.endsWith("/Report.pdf"));
+    EXPECT_TRUE(run("pdfinfo", {first}).contains("Pages:           4"));
+    ASSERT_TRUE(window_->emailPdf());
+    const QString second = services_->arguments[1];
+    EXPECT_NE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
+    EXPECT_TRUE(QFile::exists(first));  // the mail program may not have read it yet
 
+    window_->reject();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(first).absolutePath()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
+
+    // A window ended without being closed, as when the application quits.
+    ASSERT_TRUE(window_->emailPdf());
+    const QString third = services_->arguments[1];
+    window_.reset();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(third).absolutePath()));
+}
+
+TEST_F(Preview, AMailThatCannotStartLeavesNoAttachment) {
     testsupport::MessageCatcher catcher;
     services_->startResult = false;
     EXPECT_FALSE(window_->emailPdf());
     ASSERT_EQ(catcher.messages.size(), 1u);
     EXPECT_TRUE(catcher.messages[0].text.contains("xdg-email"));
-    EXPECT_FALSE(QFile::exists(services_->arguments[1]));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(services_->arguments[1]).absolutePath()));
+}
+
+TEST(MailAttachments, RemovesFoldersLeftByEndedProcessesOnly) {
+    testsupport::TempDir base;
+    const QDir dir(QString::fromStdString(base.path()));
+    auto folder = [&](const char* name) {
+        dir.mkdir(name);
+        return dir.filePath(name);
+    };
+    // A crash: the lock names a process that has ended.
+    QProcess ended;
+    ended.start("true");
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ended.waitForFinished();
+    const QString crashed = folder("tracora-mail-crash1");
+    QLockFile model(crashed + "/.lock");
+    ASSERT_TRUE(model.tryLock(0));
+    QByteArray content = QByteArray::number(endedPid) + '\n';
+    {
+        QFile f(crashed + "/.lock");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray live = f.readAll();
+        content += live.mid(live.indexOf('\n') + 1);
+    }
+    model.unlock();
+    testsupport::writeFile((crashed + "/.lock").toStdString(), content.toStdString());
+    testsupport::writeFile((crashed + "/Report.pdf").toStdString(), "pdf");
+    // From a version that kept no lock, hours ago.
+    const QString old = folder("tracora-mail-old002");
+    std::filesystem::last_write_time(
+        old.toStdString(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    // Still in use: a live lock, or just made and not locked yet.
+    const QString live = folder("tracora-mail-live03");
+    QLockFile liveLock(live + "/.lock");
+    ASSERT_TRUE(liveLock.tryLock(0));
+    const QString fresh = folder("tracora-mail-new004");
+    const QString other = folder("other-folder");
+
+    {
+        report::MailAttachments attachments(dir.path());
+        const QString made = attachments.newFolder();
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_TRUE(made.startsWith(dir.filePath("tracora-mail-")));
+        EXPECT_FALSE(QFileInfo::exists(crashed));
+        EXPECT_FALSE(QFileInfo::exists(old));
+        EXPECT_TRUE(QFileInfo::exists(live));
+        EXPECT_TRUE(QFileInfo::exists(fresh));
+        EXPECT_TRUE(QFileInfo::exists(other));
+
+        // A second owner in this process sees the first one's folder as live.
+        report::MailAttachments second(dir.path());
+        ASSERT_FALSE(second.newFolder().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(made));
+    }
+    EXPECT_EQ(entries(base.path()), (std::vector<std::string>{"other-folder", "tracora-mail-live03",
+                                                              "tracora-mail-new004"}));
+}
+
+TEST_F(Preview, AFailedPrintJobIsReportedInPortuguese) {
+    testsupport::MessageCatcher catcher;
+    // Printing to a file, through the print dialog.
+    services_->printTo = QString::fromStdString(dir_.file("missing/impresso.pdf"));
+    window_->printWithDialog();
+    testsupport::FaultyDirectory full(testsupport::DiskFault::Full, "impresso.pdf", "anterior");
+    full.arm();
+    services_->printTo = QString::fromStdString(full.file());
+    window_->printWithDialog();
+    full.disarm();
+    EXPECT_TRUE(full.previousIntact());
+    EXPECT_EQ(full.strayFiles(), std::vector<std::string>{});
+    ASSERT_EQ(catcher.messages.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(catcher.messages[i].icon, widgets::MessageIcon::Error);
+        EXPECT_EQ(catcher.messages[i].text,
+                  QString("Não foi possível imprimir: o arquivo \"%1\" não pôde ser gravado.")
+                      .arg(i == 0 ? QString::fromStdString(dir_.file("missing/impresso.pdf"))
+                                  : QString::fromStdString(full.file())));
+    }
+
+    // A printer that cannot be started: Qt says so only in English on the console.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_.file("missing/impresso.pdf")));
+    try {
+        report::printPages(window_->pages(), printer);
+        FAIL() << "printed into a missing folder";
+    } catch (const report::PaintError& e) {
+        EXPECT_STREQ(e.what(), "o dispositivo de saída não pôde ser aberto");
+    }
 }
 
 TEST_F(Preview, PrintsThePagesThePrinterAsksFor) {
