@@ -48,7 +48,9 @@ for n in $(echo "$SIZES" | tr ',' ' '); do
   ini "$tcp" localhost
   "$WRITER" --ini "$tcp" provision >/dev/null
   ini "$tcp" ""
-  "$WRITER" --ini "$tcp" synthetic "$n" --long-every 1000 >&2
+  # Dates as stamped: setting them afterwards would leave every row with a
+  # back version for the first measured search to clean up.
+  "$WRITER" --ini "$tcp" synthetic "$n" --long-every 1000 --spread-days 0 >&2
   ini "$tcp" localhost
   cp "$tcp/SYSTEM.DAT" "$local_copy/SYSTEM.DAT"
   ini "$local_copy" ""

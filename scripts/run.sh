@@ -2,7 +2,8 @@
 # The demo: installs what the viewer needs (as root), builds the viewer and the
 # log writer, points the viewer at a demo log on Firebird's embedded engine (a
 # blank server, no server process), provisions that log the way the viewer does
-# on its first start, fills it once with synthetic entries and starts the viewer
+# on its first start, fills it once with synthetic entries dated over the last
+# 90 days (so the date and time filters have something to find) and starts the viewer
 # the way the family's main module does. Run again, it reuses the demo log.
 #
 # Environment: TRACORA_BUILD_DIR (default build/app in the clone, or
@@ -51,7 +52,7 @@ if [ ! -f "$APP_DIR/system.ini" ]; then
 fi
 
 "$WRITER" --ini "$APP_DIR" provision
-"$WRITER" --ini "$APP_DIR" synthetic "$ENTRIES" --seed 1 --if-empty
+"$WRITER" --ini "$APP_DIR" synthetic "$ENTRIES" --seed 1 --spread-days 90 --if-empty
 
 cd "$APP_DIR"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -3,6 +3,8 @@
 #include "SyntheticLog.h"
 
 #include "Dados_Log/Dados_Log.h"
+#include "firebird/Statement.h"
+#include "firebird/Transaction.h"
 #include "ini/IniFile.h"
 #include "os/Os.h"
 
@@ -12,6 +14,10 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,9 +79,9 @@ TEST_F(LogWriterTest, EntriesReadBackThroughTheViewersSearchExactly) {
         {"ANA", "ALTEROU", "CLIENTES", "\x80\x9F\xA0\xFF aspas ' e \" e ; fim"},
         {"ANA", "SQL", "PEDIDOS", std::string(100000, '\xE7') + "\r\n"},
     };
-    logwriter::SyntheticLog synthetic(3, 40);
+    logwriter::SyntheticLog synthetic(3, 300, 40);
     for (int i = 0; i < 300; ++i)
-        written.push_back(synthetic.next());
+        written.push_back(synthetic.next().entry);
 
     module_->BDLog.close();  // the writer is another program: the viewer is not attached
     {
@@ -130,6 +136,7 @@ TEST_F(LogWriterTest, CommandLineTakesUtf8AndWritesWindows1252) {
         {{"entry", "ANA", "MSG", "-"}, 2},
         {{"synthetic"}, 2},
         {{"synthetic", "x10"}, 2},
+        {{"synthetic", "10", "--spread-days", "-1"}, 2},
         // The server refuses an action longer than its column.
         {{"entry", "ANA", "EXECUTOU1", "-", "x"}, 1},
         // The log already holds entries: nothing is written.
@@ -148,10 +155,94 @@ TEST_F(LogWriterTest, CommandLineTakesUtf8AndWritesWindows1252) {
     };
     EXPECT_EQ(search("ID > 0"), expected);
 
+    // No spread: the entries keep the server's stamp of today.
     module_->BDLog.close();
-    EXPECT_EQ(run({"synthetic", "20", "--seed", "5", "--long-every", "0"}), 0);
+    EXPECT_EQ(run({"synthetic", "20", "--seed", "5", "--long-every", "0", "--spread-days", "0"}),
+              0);
     module_->BDLog.open();
     EXPECT_EQ(search("ID > 0").size(), 22u);
+    module_->sqlAux.setCommandText("SELECT COUNT(*) FROM LOG WHERE DATA = CURRENT_DATE");
+    module_->sqlAux.open();
+    EXPECT_EQ(module_->sqlAux.fieldAsText(0), "22");
+    module_->sqlAux.close();
+}
+
+// One row of the log as the server holds it after the writer dated it.
+struct DatedRow {
+    int daysAgo;
+    int weekday;  // 0 Sunday .. 6 Saturday, as EXTRACT gives it
+    int second;
+    std::string usuario, acao, tabela, log;
+
+    bool operator==(const DatedRow&) const = default;
+};
+
+std::vector<DatedRow> datedRows() {
+    auto db = firebird::Attachment::attach(logwriter::logConnection());
+    auto tr = firebird::Transaction::start(db);
+    std::vector<DatedRow> rows;
+    {
+        auto st = firebird::Statement::prepare(
+            db, tr,
+            "SELECT CURRENT_DATE - DATA, EXTRACT(WEEKDAY FROM DATA), "
+            "EXTRACT(HOUR FROM HORA) * 3600 + EXTRACT(MINUTE FROM HORA) * 60 + "
+            "CAST(EXTRACT(SECOND FROM HORA) AS INTEGER), USUARIO, ACAO, TABELA, LOG "
+            "FROM LOG ORDER BY ID");
+        st.execute();
+        while (st.fetch())
+            rows.push_back({static_cast<int>(st.integerValue(0)),
+                            static_cast<int>(st.integerValue(1)),
+                            static_cast<int>(st.integerValue(2)), st.asText(3), st.asText(4),
+                            st.asText(5), st.blobValue(6)});
+    }
+    tr.commit();
+    return rows;
+}
+
+TEST_F(LogWriterTest, SyntheticEntriesSpreadOverTheLastNinetyDaysLikeAWorkingLog) {
+    module_->BDLog.close();
+    ASSERT_EQ(run({"synthetic", "3000", "--seed", "4", "--long-every", "0"}), 0);
+    const auto rows = datedRows();
+    ASSERT_EQ(rows.size(), 3000u);
+
+    std::set<int> days;
+    std::set<std::pair<int, std::string>> seen;  // (day, user) with an entry before
+    std::size_t office = 0, night = 0, weekend = 0, morning = 0, lunch = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        ASSERT_GE(r.daysAgo, 1) << i;
+        ASSERT_LE(r.daysAgo, 90) << i;
+        days.insert(r.daysAgo);
+        // IDs in time order: a later entry is never older.
+        if (i > 0) {
+            const auto& p = rows[i - 1];
+            ASSERT_TRUE(r.daysAgo < p.daysAgo || (r.daysAgo == p.daysAgo && r.second >= p.second))
+                << "entry " << i + 1;
+        }
+        if (seen.insert({r.daysAgo, r.usuario}).second) {
+            EXPECT_EQ(r.acao, "ENTROU") << "first entry of " << r.usuario << ", entry " << i + 1;
+        }
+        const bool weekday = r.weekday >= 1 && r.weekday <= 5;
+        weekend += !weekday;
+        office += weekday && r.second >= 8 * 3600 && r.second < 18 * 3600;
+        night += r.second < 7 * 3600 || r.second >= 19 * 3600;
+        morning += weekday && r.second >= 9 * 3600 && r.second < 12 * 3600;
+        lunch += weekday && r.second >= 12 * 3600 && r.second < 14 * 3600;
+    }
+    EXPECT_GE(days.size(), 60u);
+    EXPECT_GT(office, rows.size() * 8 / 10);
+    EXPECT_GT(night, 0u);
+    EXPECT_LT(night, rows.size() / 10);
+    EXPECT_GT(weekend, 0u);
+    EXPECT_LT(weekend, rows.size() / 10);
+    EXPECT_LT(lunch / 2, morning / 3) << "no dip at lunch";
+
+    // The same seed again writes the same entries on the same days and times.
+    ASSERT_EQ(run({"synthetic", "3000", "--seed", "4", "--long-every", "0"}), 0);
+    const auto twice = datedRows();
+    ASSERT_EQ(twice.size(), 6000u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(twice[3000 + i], rows[i]) << "entry " << i + 1;
 }
 
 }  // namespace

@@ -6,13 +6,20 @@
 
 namespace {
 
-TEST(SyntheticLog, TheSameSeedGivesTheSameEntries) {
-    logwriter::SyntheticLog a(7, 50), b(7, 50), c(8, 50);
+TEST(SyntheticLog, TheSameSeedGivesTheSameEntriesAndMoments) {
+    const logwriter::Span span{90, 3};
+    logwriter::SyntheticLog a(7, 300, 50, span), b(7, 300, 50, span), c(8, 300, 50, span);
+    // The moments depend on the seed and the span alone, not on the texts.
+    logwriter::SyntheticLog shortTexts(7, 300, 0, span);
     bool differs = false;
     for (int i = 0; i < 300; ++i) {
         const auto x = a.next();
-        ASSERT_EQ(x, b.next()) << i;
-        differs = differs || !(x == c.next());
+        const auto y = b.next();
+        ASSERT_EQ(x.entry, y.entry) << i;
+        ASSERT_EQ(x.at, y.at) << i;
+        ASSERT_EQ(x.at, shortTexts.next().at) << i;
+        const auto z = c.next();
+        differs = differs || !(x.entry == z.entry) || x.at != z.at;
     }
     EXPECT_TRUE(differs);
 }
@@ -21,11 +28,11 @@ TEST(SyntheticLog, EntriesFitTheLogAndLookLikeADaysWork) {
     const std::set<std::string> vocabulary = {"INCLUIU", "ALTEROU", "EXCLUIU", "EXECUTOU", "ENTROU",
                                               "SAIU",    "SQL",     "ERRO",    "MSG"};
     constexpr std::size_t kLongEvery = 100;
-    logwriter::SyntheticLog log(1, kLongEvery);
+    logwriter::SyntheticLog log(1, 5000, kLongEvery);
     std::set<std::string> loggedIn, users, tables, actions;
     std::size_t withoutTable = 0, eightBit = 0, multiLine = 0;
     for (std::size_t n = 1; n <= 5000; ++n) {
-        const auto e = log.next();
+        const auto e = log.next().entry;
         // The columns' widths: a longer text would be refused by the server.
         ASSERT_LE(e.usuario.size(), 30u);
         ASSERT_FALSE(e.usuario.empty());

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "EntryDates.h"
 #include "LogWriter.h"
 #include "Provision.h"
 #include "SyntheticLog.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,14 @@ namespace {
 const char* const kUsage =
     "usage: tracora-logwriter [--ini DIR] provision\n"
     "       tracora-logwriter [--ini DIR] entry USER ACTION TABLE TEXT\n"
-    "       tracora-logwriter [--ini DIR] synthetic N [--seed S] [--long-every K] [--if-empty]\n"
+    "       tracora-logwriter [--ini DIR] synthetic N [--seed S] [--long-every K]\n"
+    "                         [--spread-days D] [--if-empty]\n"
     "\n"
     "Writes entries into the log database named by system.ini (in DIR; by default\n"
     "where the viewer would read it beside this program). Texts are taken as\n"
-    "UTF-8 and written as Windows-1252. TABLE \"-\" means none. provision prepares\n"
-    "the database as the viewer does on its first start.\n";
+    "UTF-8 and written as Windows-1252. TABLE \"-\" means none. synthetic dates its\n"
+    "entries over the D days before today (default 90; 0 keeps the server's stamp).\n"
+    "provision prepares the database as the viewer does on its first start.\n";
 
 struct UsageError {
     std::string message;
@@ -86,6 +90,7 @@ int synthetic(const std::vector<std::string>& args) {
     std::optional<std::uint64_t> count;
     std::uint64_t seed = 1;
     std::uint64_t longEvery = 500;
+    std::uint64_t spreadDays = 90;
     bool ifEmpty = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -98,6 +103,8 @@ int synthetic(const std::vector<std::string>& args) {
             seed = number(value(), "--seed");
         else if (a == "--long-every")
             longEvery = number(value(), "--long-every");
+        else if (a == "--spread-days")
+            spreadDays = number(value(), "--spread-days");
         else if (a == "--if-empty")
             ifEmpty = true;
         else if (!count)
@@ -107,6 +114,8 @@ int synthetic(const std::vector<std::string>& args) {
     }
     if (!count)
         throw UsageError{"synthetic needs the number of entries N"};
+    if (spreadDays > 36500)
+        throw UsageError{"--spread-days takes at most 36500 days"};
 
     const auto params = logwriter::logConnection();
     logwriter::LogWriter writer(params);
@@ -117,16 +126,48 @@ int synthetic(const std::vector<std::string>& args) {
             return 0;
         }
     }
-    logwriter::SyntheticLog log(seed, longEvery);
+    const int days = static_cast<int>(spreadDays);
+    // The span ends yesterday, so that no entry lies ahead of the server's clock.
+    const ISC_DATE firstDay = days > 0 ? writer.today() - days : 0;
+    const double idsFrom = days > 0 ? writer.highestId() : 0;
+    // Day 0 of the modified Julian days, 17 November 1858, was a Wednesday.
+    const logwriter::Span span{days, static_cast<int>((firstDay + 2) % 7)};
+    logwriter::SyntheticLog log(seed, *count, longEvery, span);
+    std::vector<logwriter::Moment> moments;
+    if (days > 0)
+        moments.reserve(*count);
+
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t i = 0; i < *count; ++i)
-        writer.write(log.next());
+    for (std::uint64_t i = 0; i < *count; ++i) {
+        auto e = log.next();
+        writer.write(e.entry);
+        if (days > 0)
+            moments.push_back(e.at);
+    }
     writer.commit();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("Wrote %llu entries to %s in %.2f s (%.0f entries/s).\n",
+    const auto written = std::chrono::steady_clock::now();
+    if (days > 0) {
+        // The entries' IDs come from the server: they are the ones above the
+        // highest ID before, unless another program wrote meanwhile.
+        const auto ids = writer.idsAbove(idsFrom);
+        if (ids.size() != moments.size())
+            throw std::runtime_error(
+                "other entries reached the log while these were written: their dates and "
+                "times were left as the server stamped them");
+        logwriter::EntryDates dates(writer.attachment());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            dates.set(ids[i], firstDay + moments[i].day, moments[i].second);
+        dates.commit();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    std::printf("Wrote %llu entries to %s in %.2f s (%.0f entries/s)",
                 static_cast<unsigned long long>(*count), params.database.c_str(), seconds,
                 seconds > 0 ? static_cast<double>(*count) / seconds : 0.0);
+    if (days > 0)
+        std::printf(", dated over the %d days before today in %.2f s of them", days,
+                    std::chrono::duration<double>(end - written).count());
+    std::printf(".\n");
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include "firebird/Transaction.h"
 #include "ini/IniFile.h"
 
+#include <cstdio>
+
 namespace logwriter {
 
 firebird::ConnectionParams logConnection() {
@@ -37,15 +39,47 @@ void LogWriter::write(const LogEntry& entry) {
     bulk_.execute();
 }
 
-std::int64_t LogWriter::countEntries() {
+template <typename Row>
+void LogWriter::query(const std::string& sql, Row row) {
     firebird::Transaction tr = firebird::Transaction::start(attachment_);
-    firebird::Statement st =
-        firebird::Statement::prepare(attachment_, tr, "SELECT COUNT(*) FROM LOG");
-    st.execute();
-    const std::int64_t count = st.fetch() ? st.integerValue(0) : 0;
-    st = firebird::Statement();
+    {
+        firebird::Statement st = firebird::Statement::prepare(attachment_, tr, sql);
+        st.execute();
+        while (st.fetch())
+            row(st);
+    }
     tr.commit();
+}
+
+std::int64_t LogWriter::countEntries() {
+    std::int64_t count = 0;
+    query("SELECT COUNT(*) FROM LOG",
+          [&](const firebird::Statement& st) { count = st.integerValue(0); });
     return count;
+}
+
+double LogWriter::highestId() {
+    double id = 0;
+    query("SELECT MAX(ID) FROM LOG", [&](const firebird::Statement& st) {
+        if (!st.isNull(0))
+            id = st.doubleValue(0);
+    });
+    return id;
+}
+
+std::vector<double> LogWriter::idsAbove(double id) {
+    char sql[80];
+    std::snprintf(sql, sizeof sql, "SELECT ID FROM LOG WHERE ID > %.17g ORDER BY ID", id);
+    std::vector<double> ids;
+    query(sql, [&](const firebird::Statement& st) { ids.push_back(st.doubleValue(0)); });
+    return ids;
+}
+
+ISC_DATE LogWriter::today() {
+    ISC_DATE date = 0;
+    query("SELECT CURRENT_DATE FROM RDB$DATABASE",
+          [&](const firebird::Statement& st) { date = st.dateValue(0); });
+    return date;
 }
 
 }  // namespace logwriter

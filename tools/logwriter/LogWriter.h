@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace logwriter {
 
@@ -33,8 +35,20 @@ class LogWriter {
     std::size_t written() const noexcept { return bulk_.executed(); }
     // Entries the log holds, committed ones.
     std::int64_t countEntries();
+    // The highest ID the log holds, 0 when it is empty.
+    double highestId();
+    // The IDs above `id`, in ascending order.
+    std::vector<double> idsAbove(double id);
+    // The server's date, which the insert trigger stamps.
+    ISC_DATE today();
+
+    firebird::Attachment& attachment() noexcept { return attachment_; }
 
   private:
+    // Runs a query in a transaction of its own and hands each row to `row`.
+    template <typename Row>
+    void query(const std::string& sql, Row row);
+
     firebird::Attachment attachment_;
     firebird::BulkWriter bulk_;
 };

@@ -140,8 +140,6 @@ struct ActionShare {
 const ActionShare kWork[] = {{"INCLUIU", 30}, {"ALTEROU", 28}, {"EXCLUIU", 8}, {"EXECUTOU", 8},
                              {"SQL", 9},      {"ERRO", 7},     {"MSG", 10}};
 
-constexpr std::size_t kOpenSessions = 6;
-
 std::string bytes(const std::string& utf8) {
     auto converted = utf8ToWindows1252(utf8);
     if (!converted)
@@ -151,21 +149,11 @@ std::string bytes(const std::string& utf8) {
 
 }  // namespace
 
-SyntheticLog::SyntheticLog(std::uint64_t seed, std::size_t longEvery)
-    : state_(seed), longEvery_(longEvery) {}
-
-// splitmix64: small, fast and the same on every platform, unlike the
-// standard library's distributions.
-std::uint64_t SyntheticLog::random() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-std::size_t SyntheticLog::below(std::size_t n) {
-    return static_cast<std::size_t>(random() % n);
-}
+SyntheticLog::SyntheticLog(std::uint64_t seed, std::size_t count, std::size_t longEvery, Span span)
+    : random_(seed),
+      calendar_(seed, count, kUsers.size(), span),
+      longEvery_(longEvery),
+      moduleOf_(kUsers.size(), 0) {}
 
 std::string SyntheticLog::record() {
     return std::to_string(1000 + below(90000));
@@ -243,30 +231,26 @@ std::string SyntheticLog::longText(const std::string& acao, const std::string& t
     return text + "Fim do relatório: " + date();
 }
 
-LogEntry SyntheticLog::next() {
+SyntheticEntry SyntheticLog::next() {
     ++count_;
-    // Open a session now and then, always when none is open.
-    if (sessions_.empty() || (sessions_.size() < kOpenSessions && below(100) < 12)) {
-        Session s{below(kUsers.size()), below(kModules.size()), static_cast<int>(3 + below(40)),
-                  static_cast<int>(5 + below(480))};
-        sessions_.push_back(s);
+    const auto event = calendar_.next();
+    const std::string& user = kUsers[event.user];
+    if (event.step == WorkCalendar::Step::Login) {
+        moduleOf_[event.user] = below(kModules.size());
         char station[64];
         std::snprintf(station, sizeof station, "EST-%02zu (192.168.%zu.%zu)", 1 + below(40),
                       below(4), 10 + below(200));
-        return {bytes(kUsers[s.user]), "ENTROU", std::nullopt,
-                bytes("Entrada no sistema pelo módulo " + kModules[s.module] + " versão 8." +
-                      std::to_string(below(10)) + "." + std::to_string(below(40)) +
-                      "\r\nEstação: " + station)};
+        return {{bytes(user), "ENTROU", std::nullopt,
+                 bytes("Entrada no sistema pelo módulo " + kModules[moduleOf_[event.user]] +
+                       " versão 8." + std::to_string(below(10)) + "." + std::to_string(below(40)) +
+                       "\r\nEstação: " + station)},
+                event.at};
     }
-
-    const std::size_t at = below(sessions_.size());
-    Session& s = sessions_[at];
-    if (s.actionsLeft-- <= 0) {
-        const Session done = s;
-        sessions_.erase(sessions_.begin() + static_cast<std::ptrdiff_t>(at));
-        return {bytes(kUsers[done.user]), "SAIU", std::nullopt,
-                bytes("Saída do sistema após " + std::to_string(done.minutes) +
-                      " minutos de uso\r\nMódulo: " + kModules[done.module])};
+    if (event.step == WorkCalendar::Step::Logout) {
+        return {{bytes(user), "SAIU", std::nullopt,
+                 bytes("Saída do sistema após " + std::to_string(event.sessionSeconds / 60) +
+                       " minutos de uso\r\nMódulo: " + kModules[moduleOf_[event.user]])},
+                event.at};
     }
 
     int roll = static_cast<int>(below(100));
@@ -288,8 +272,9 @@ LogEntry SyntheticLog::next() {
     const std::string text = isLong ? longText(action == "SQL" ? "SQL" : "EXECUTOU",
                                                tabela.empty() ? pick(kTables) : tabela)
                                     : workText(action, tabela);
-    return {bytes(kUsers[s.user]), isLong ? (action == "SQL" ? "SQL" : "EXECUTOU") : action,
-            noTable ? std::nullopt : std::optional<std::string>(bytes(tabela)), bytes(text)};
+    return {{bytes(user), isLong ? (action == "SQL" ? "SQL" : "EXECUTOU") : action,
+             noTable ? std::nullopt : std::optional<std::string>(bytes(tabela)), bytes(text)},
+            event.at};
 }
 
 }  // namespace logwriter
