@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -290,8 +291,7 @@ void TfrmPrincipal_Log::BitBtn1Click() {
     dmLog->cdsPesq.close();
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
     runSearch();
-    ui->pnRecordCount->setText(
-        QStringLiteral("-> %1 registro(s) encontrado(s)").arg(dmLog->cdsPesq.recordCount()));
+    showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(dmLog->cdsPesq.recordCount()));
     ui->DBGrid1->setFocus();
 }
 
@@ -310,7 +310,7 @@ void TfrmPrincipal_Log::runSearch() {
     // The rows are fetched on a thread of their own, so Esc is seen also
     // while the server is still working on the first row.
     dmLog->dspPesq.setWaiting([this](std::size_t rows) {
-        ui->pnRecordCount->setText(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
+        showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     });
     struct StopWaiting {
@@ -319,7 +319,7 @@ void TfrmPrincipal_Log::runSearch() {
     try {
         dmLog->dspPesq.open(dmLog->cdsPesq);
     } catch (const firebird::DatabaseError& e) {
-        ui->pnRecordCount->setText(before);
+        showCount(before);
         if (cancelled && e.engineCode() == isc_cancelled) {
             throw std::runtime_error("Pesquisa cancelada pelo operador.");
         }
@@ -327,6 +327,15 @@ void TfrmPrincipal_Log::runSearch() {
             dmLog->BDLog.close();
         throw;
     }
+}
+
+void TfrmPrincipal_Log::showCount(const QString& text) {
+    QLabel* line = ui->pnRecordCount;
+    line->setText(text);
+    // 216 pixels cut counts of a million and more: the panel grows to hold
+    // its text whole, and never shrinks below its given width.
+    const int needed = line->fontMetrics().horizontalAdvance(text) + 2 * line->frameWidth() + 4;
+    line->setFixedWidth(std::max({216, needed, line->width()}));
 }
 
 void TfrmPrincipal_Log::BitBtn2Click() {

@@ -38,6 +38,8 @@ class TfrmPrincipal_Log : public QMainWindow {
     void SpeedButton1Click();
 
     std::unique_ptr<Ui::TfrmPrincipal_Log> ui;
+    // Writes the count line, which grows to hold its text whole.
+    void showCount(const QString& text);
     // What the last print put into the report's six filter labels.
     const LogReportCaptions& lastReportCaptions() const noexcept { return lastReportCaptions_; }
     widgets::DataSource* dsLog;

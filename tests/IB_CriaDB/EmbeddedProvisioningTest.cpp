@@ -38,7 +38,7 @@ TEST_F(EmbeddedProvisioning, BlankServerProvisionsWithTheLocalEngine) {
     for (const auto& m : messages_.messages)
         ADD_FAILURE() << m.text.toStdString();
     ASSERT_TRUE(module_->BDLog.connected());
-    EXPECT_TRUE(logAccountExists(""));
+    EXPECT_TRUE(testsupport::logAccountExists(""));
     EXPECT_EQ(query("SELECT TRIM(MON$OWNER) FROM MON$DATABASE"), "MBCXOVA8");
     EXPECT_EQ(query("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), "1");
     EXPECT_EQ(query("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = 'LOG'"), "3");

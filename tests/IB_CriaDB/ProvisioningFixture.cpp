@@ -1,10 +1,8 @@
 #include "ProvisioningFixture.h"
 
-#include "firebird/ServiceManager.h"
 #include "ini/IniFile.h"
 #include "os/Os.h"
 
-#include <algorithm>
 
 void ProvisioningTest::SetUp() {
     os::setExecutableDirectoryForTesting(exeDir_.path());
@@ -35,32 +33,4 @@ std::string ProvisioningTest::query(const std::string& sql) {
     std::string value = q.eof() ? std::string("<no row>") : q.fieldAsText(0);
     q.close();
     return value;
-}
-
-namespace {
-
-firebird::ServiceManager administrator(const std::string& server) {
-    firebird::ServiceManager s;
-    s.protocol = server.empty() ? firebird::ServiceManager::Protocol::Local
-                                : firebird::ServiceManager::Protocol::Tcp;
-    s.serverName = server;
-    s.userName = "SYSDBA";
-    s.password = "pelicanos";
-    s.attach();
-    return s;
-}
-
-}  // namespace
-
-bool ProvisioningTest::logAccountExists(const std::string& server) {
-    auto s = administrator(server);
-    const auto users = s.listUsers();
-    return std::find(users.begin(), users.end(), "MBCXOVA8") != users.end();
-}
-
-void ProvisioningTest::removeLogAccount(const std::string& server) {
-    if (!logAccountExists(server))
-        return;
-    auto s = administrator(server);
-    s.deleteUser("MBCXOVA8");
 }

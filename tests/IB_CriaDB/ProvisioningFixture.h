@@ -21,9 +21,6 @@ class ProvisioningTest : public ::testing::Test {
     void createModule();
     // One column of one row, by the viewer's own connection.
     std::string query(const std::string& sql);
-    // The log account, as the server's administrator sees it.
-    static bool logAccountExists(const std::string& server);
-    static void removeLogAccount(const std::string& server);
 
     testsupport::TempDir exeDir_;
     testsupport::TempDir dbDir_;

@@ -2,6 +2,7 @@
 
 #include "IB_CriaDB/IB_CriaDB.h"
 #include "firebird/DatabaseError.h"
+#include "firebird/Attachment.h"
 #include "firebird/ServiceManager.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -24,14 +26,15 @@ class ServerProvisioning : public ProvisioningTest {
 };
 
 TEST_F(ServerProvisioning, FirstStartProvisionsEverythingThenConnects) {
-    removeLogAccount(server_);
+    testsupport::removeLogAccount(server_);
     writeSettings(server_, dbDir_.path());
     createModule();
     for (const auto& m : messages_.messages)
         ADD_FAILURE() << m.text.toStdString();
     ASSERT_TRUE(module_->BDLog.connected());
-    EXPECT_TRUE(logAccountExists(server_));
-    EXPECT_FALSE(std::filesystem::exists(dbDir_.file("SYSTEM.DAT.grant"))) << "scratch left";
+    EXPECT_TRUE(testsupport::logAccountExists(server_));
+    EXPECT_THAT(testsupport::filesIn(dbDir_.path()), ElementsAre("SYSTEM.DAT")) << "scratch left";
+    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path())) << "the right outlived it";
 
     EXPECT_EQ(query("SELECT TRIM(MON$OWNER) FROM MON$DATABASE"), "MBCXOVA8");
     EXPECT_EQ(query("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), "1");
@@ -70,6 +73,36 @@ TEST_F(ServerProvisioning, CreationOverAnExistingFileIsShownAndTheSequenceGoesOn
     EXPECT_EQ(messages_.messages[1].caption, "Tracora");
     EXPECT_FALSE(module_->BDLog.connected());
     EXPECT_EQ(testsupport::readFile(dbDir_.file("SYSTEM.DAT")), "not a database");
+    EXPECT_THAT(testsupport::filesIn(dbDir_.path()), ElementsAre("SYSTEM.DAT"));
+    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path())) << "the right outlived it";
+}
+
+TEST_F(ServerProvisioning, AScratchFileLeftByACrashDoesNotStopIt) {
+    struct Case {
+        const char* what;
+        bool database;  // a scratch database left attached-to by nobody, or bytes
+    };
+    for (const Case& c : {Case{"a scratch database", true}, Case{"a damaged file", false}}) {
+        testsupport::TempDir dir;
+        const std::string scratch = dir.file("SYSTEM.DAT.grant");
+        if (c.database) {
+            firebird::Attachment::create(server_ + ":" + scratch, "SYSDBA", "pelicanos").detach();
+        } else {
+            testsupport::writeFile(scratch, "half a database");
+        }
+        writeSettings(server_, dir.path());
+        messages_.messages.clear();
+        createModule();
+        for (const auto& m : messages_.messages)
+            ADD_FAILURE() << c.what << ": " << m.text.toStdString();
+        EXPECT_TRUE(module_->BDLog.connected()) << c.what;
+        const std::vector<std::string> left =
+            c.database ? std::vector<std::string>{"SYSTEM.DAT"}
+                       : std::vector<std::string>{"SYSTEM.DAT", "SYSTEM.DAT.grant"};
+        EXPECT_EQ(testsupport::filesIn(dir.path()), left) << c.what;
+        EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dir.path())) << c.what;
+        module_.reset();
+    }
 }
 
 TEST_F(ServerProvisioning, ScriptOnAnExistingSchemaStopsAtItsFirstStatement) {
@@ -103,24 +136,30 @@ TEST_F(ServerProvisioning, UnreachableServerStopsAtTheAccountCheck) {
 }
 
 TEST_F(ServerProvisioning, AnExistingAccountIsLeftAlone) {
-    if (!logAccountExists(server_)) {
-        firebird::ServiceManager s;
-        s.protocol = firebird::ServiceManager::Protocol::Tcp;
-        s.serverName = server_;
-        s.userName = "SYSDBA";
-        s.password = "pelicanos";
-        s.attach();
-        s.addUser("MBCXOVA8", "wund");
-    }
+    // An account someone made with a password of their own.
+    testsupport::removeLogAccount(server_);
+    firebird::ServiceManager s;
+    s.protocol = firebird::ServiceManager::Protocol::Tcp;
+    s.serverName = server_;
+    s.userName = "SYSDBA";
+    s.password = "pelicanos";
+    s.attach();
+    s.addUser("MBCXOVA8", "outra");
+    s.detach();
     writeSettings(server_, dbDir_.path());
     createModule();
-    EXPECT_TRUE(module_->BDLog.connected());
-    // Its password still is the log's own: the dialog's trial connection uses it.
-    firebird::ConnectionParams p;
-    p.database = server_ + ":" + dbDir_.path() + "SYSTEM.DAT";
-    p.user = "MBCXOVA8";
-    p.password = "wund";
-    EXPECT_NO_THROW(firebird::Attachment::attach(p));
+    // The creation under the log's password fails, and says so; the account stays as it was.
+    ASSERT_FALSE(messages_.messages.empty());
+    EXPECT_THAT(messages_.messages[0].text.toStdString(),
+                StartsWith("Erro criando o Banco de Dados!"));
+    firebird::ServiceManager asLogAccount;
+    asLogAccount.protocol = firebird::ServiceManager::Protocol::Tcp;
+    asLogAccount.serverName = server_;
+    asLogAccount.userName = "MBCXOVA8";
+    asLogAccount.password = "outra";
+    EXPECT_NO_THROW(asLogAccount.attach()) << "its password was changed";
+    asLogAccount.detach();
+    testsupport::removeLogAccount(server_);
 }
 
 class LogTriggers : public ServerProvisioning {

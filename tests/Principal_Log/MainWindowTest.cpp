@@ -10,12 +10,16 @@
 #include "report/ReportPages.h"
 #include "ui_Principal_Log.h"
 #include "widgets/Application.h"
+#include "widgets/Fonts.h"
+#include "widgets/GridLook.h"
 #include "widgets/ResultSetModel.h"
 
 #include "DiskFault.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -98,7 +102,8 @@ TEST_F(MainWindow, ShowsItsBlankFiltersAndSeedsTheVocabularyOnce) {
     };
     EXPECT_EQ(items(ui().cbUsers), "ANA,BIA");
     EXPECT_EQ(items(ui().cbTabelas), "CLIENTES,PEDIDOS");
-    EXPECT_EQ(items(ui().cbAcao).split(u',').size(), 9);
+    // Seeded in the vocabulary's own order, which a new table gives back.
+    EXPECT_EQ(items(ui().cbAcao), "INCLUIU,ALTEROU,EXCLUIU,EXECUTOU,ENTROU,SAIU,SQL,ERRO,MSG");
 
     // A second start inserts nothing more.
     window_.reset();
@@ -128,6 +133,9 @@ TEST_F(MainWindow, SearchShowsTheMatchingEntriesInOrderWithTheirDetail) {
     insert("BIA", "EXCLUIU", "", "sem tabela");
     insert("ANA", "EXCLUIU", "PEDIDOS", "pedido 50% pago");
     show();
+    // Attached before the first search, so that it sees every reset.
+    QAbstractItemModelTester tester(ui().DBGrid1->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     ui().cbUsers->setEditText("ANA");
     search();
     for (const auto& m : messages_.messages)
@@ -161,9 +169,6 @@ TEST_F(MainWindow, SearchShowsTheMatchingEntriesInOrderWithTheirDetail) {
     search();
     EXPECT_EQ(cell(0, 3), "");  // no table
     EXPECT_EQ(cell(1, 3), "PEDIDOS");
-
-    QAbstractItemModelTester tester(ui().DBGrid1->model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
 }
 
 TEST_F(MainWindow, DateAndTimeFiltersReachTheServer) {
@@ -221,16 +226,27 @@ TEST_F(MainWindow, InvalidInputIsRefusedWithItsMessageAndFocus) {
 }
 
 TEST_F(MainWindow, NewSearchClearsTheFiltersAndKeepsTheResult) {
-    insert("ANA", "MSG", "", "x");
+    insert("ANA", "ENTROU", "CLIENTES", "x");
     show();
     ui().cbUsers->setEditText("ANA");
-    ui().edHora1->setText("01:00");
-    ui().edConteudo->setText("x");
     search();
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    ui().edData1->setText(today);
+    ui().edData2->setText(today);
+    ui().edHora1->setText("01:00");
+    ui().edHora2->setText("23:00");
+    ui().cbAcao->setEditText("ENTROU");
+    ui().cbTabelas->setEditText("CLIENTES");
+    ui().edConteudo->setText("x");
     ui().BitBtn2->click();
+    EXPECT_EQ(ui().edData1->text(), "  /  /    ");
+    EXPECT_EQ(ui().edData2->text(), "  /  /    ");
     EXPECT_EQ(ui().edHora1->text(), "  :  ");
-    EXPECT_EQ(ui().cbUsers->currentText(), "");
-    EXPECT_EQ(ui().cbUsers->count(), 0);
+    EXPECT_EQ(ui().edHora2->text(), "  :  ");
+    for (QComboBox* list : {ui().cbUsers, ui().cbAcao, ui().cbTabelas})
+        EXPECT_EQ(list->currentText(), "") << list->objectName().toStdString();
+    EXPECT_EQ(ui().cbUsers->count(), 1) << "the items stay";
+    EXPECT_EQ(ui().cbAcao->count(), 9);
     EXPECT_EQ(ui().edConteudo->text(), "");
     EXPECT_EQ(QApplication::focusWidget(), ui().edData1);
     EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1);
@@ -276,6 +292,75 @@ TEST_F(MainWindow, EnterDownAndUpMoveAlongTheTabOrder) {
     QTest::keyClick(ui().edConteudo, Qt::Key_A);
     EXPECT_EQ(QApplication::focusWidget(), ui().edConteudo);
     EXPECT_EQ(ui().edConteudo->text(), "a");
+}
+
+TEST_F(MainWindow, WalkingThroughTheListsChoosesNothing) {
+    insert("ANA", "ENTROU", "CLIENTES", "x");
+    insert("BIA", "ENTROU", "PEDIDOS", "y");
+    show();
+    struct Case {
+        QComboBox* from;
+        int key;
+        QWidget* to;
+    };
+    for (const Case& c : {Case{ui().cbUsers, Qt::Key_Down, ui().cbAcao},
+                          Case{ui().cbAcao, Qt::Key_Down, ui().cbTabelas},
+                          Case{ui().cbTabelas, Qt::Key_Up, ui().cbAcao},
+                          Case{ui().cbAcao, Qt::Key_Up, ui().cbUsers}}) {
+        ASSERT_GT(c.from->count(), 0);
+        c.from->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(QApplication::focusWidget(), c.to) << c.from->objectName().toStdString();
+        EXPECT_EQ(c.from->currentText(), "") << c.from->objectName().toStdString();
+        EXPECT_EQ(c.from->currentIndex(), -1) << c.from->objectName().toStdString();
+    }
+    // Alt+Down still drops the list down, where it is.
+    ui().cbUsers->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(ui().cbUsers->view()->isVisible());
+    ui().cbUsers->hidePopup();
+    EXPECT_EQ(ui().cbUsers->currentText(), "");
+}
+
+TEST_F(MainWindow, DrawnInTheFacesOfItsLayout) {
+    show();
+    ASSERT_TRUE(widgets::hasFace("Tahoma")) << "fonts-wine is not installed";
+    EXPECT_EQ(window_->font().family(), "Tahoma");
+    EXPECT_EQ(window_->font().pixelSize(), 11);
+    EXPECT_EQ(ui().Label3->font().family(), "MS Sans Serif");
+    EXPECT_EQ(ui().Label8->font().family(), "MS Sans Serif");
+
+    // Every column holds the widest value of its kind, with the cell's margins.
+    const QFontMetrics grid(ui().DBGrid1->font());
+    const int margins = 2 * (ui().DBGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    struct Case {
+        int column;
+        QString widest;
+    };
+    for (const Case& c : {Case{0, "00/00/0000"}, Case{1, "00:00:00"}, Case{2, "EXECUTOU"}}) {
+        EXPECT_LE(grid.horizontalAdvance(c.widest) + margins, ui().DBGrid1->columnWidth(c.column))
+            << c.widest.toStdString();
+    }
+    EXPECT_EQ(ui().pnRecordCount->width(), 216);
+    // A count of a million is shown whole.
+    const QString million = "-> 1000000 registro(s) encontrado(s)";
+    window_->showCount(million);
+    QApplication::processEvents();
+    EXPECT_LE(ui().pnRecordCount->fontMetrics().horizontalAdvance(million),
+              ui().pnRecordCount->contentsRect().width());
+}
+
+TEST_F(MainWindow, LaidOutAsGiven) {
+    show();
+    // The shadowed title, measured from the banner.
+    EXPECT_EQ(ui().Label8->mapTo(ui().pnBanner, QPoint(0, 0)), QPoint(56, 7));
+    EXPECT_EQ(ui().Label9->mapTo(ui().pnBanner, QPoint(0, 0)), QPoint(54, 5));
+    // Lines between columns only, and a row indicator marking the current row.
+    EXPECT_FALSE(ui().DBGrid1->showGrid());
+    auto* indicator = ui().DBGrid1->verticalHeader();
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_EQ(indicator->width(), widgets::RowIndicator::kWidth);
+    EXPECT_NE(qobject_cast<widgets::RowIndicator*>(indicator), nullptr);
 }
 
 // The rows of every table of the log, to see that a search changed none.

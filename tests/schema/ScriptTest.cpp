@@ -38,8 +38,12 @@ TEST(LogSchema, RunsItsStatementsInOrder) {
                                "CREATE TRIGGER TBI_LOG_USERS FOR LOG",
                                "CREATE TRIGGER TBI_LOG_TABLES FOR LOG", "", ";"));
     EXPECT_EQ(kinds[10], Kind::Commit);
-    EXPECT_EQ(schema::kActionVocabulary.front(), "INCLUIU");
-    EXPECT_EQ(schema::kActionVocabulary[3].size(), 8u);
+}
+
+TEST(ActionVocabulary, HoldsTheNineWordsInTheirOrder) {
+    EXPECT_THAT(schema::kActionVocabulary,
+                ::testing::ElementsAre("INCLUIU", "ALTEROU", "EXCLUIU", "EXECUTOU", "ENTROU", "SAIU",
+                                       "SQL", "ERRO", "MSG"));
 }
 
 }  // namespace

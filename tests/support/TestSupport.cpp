@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
 #include "firebird/DatabaseError.h"
+#include "firebird/ServiceManager.h"
 #include "firebird/SqlConnection.h"
+#include "firebird/SqlDataSet.h"
 
 #include <ibase.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +80,66 @@ MessageCatcher::MessageCatcher() {
 }
 
 MessageCatcher::~MessageCatcher() { widgets::setMessageInterceptor(std::move(previous_)); }
+
+namespace {
+
+firebird::ServiceManager administrator(const std::string& server) {
+    firebird::ServiceManager s;
+    s.protocol = server.empty() ? firebird::ServiceManager::Protocol::Local
+                                : firebird::ServiceManager::Protocol::Tcp;
+    s.serverName = server;
+    s.userName = "SYSDBA";
+    s.password = "pelicanos";
+    s.attach();
+    return s;
+}
+
+}  // namespace
+
+bool logAccountExists(const std::string& server) {
+    auto s = administrator(server);
+    const auto users = s.listUsers();
+    return std::find(users.begin(), users.end(), "MBCXOVA8") != users.end();
+}
+
+void removeLogAccount(const std::string& server) {
+    if (!logAccountExists(server))
+        return;
+    auto s = administrator(server);
+    s.deleteUser("MBCXOVA8");
+}
+
+bool logAccountMayCreateDatabases(const std::string& server, const std::string& directory) {
+    const std::string path = (server.empty() ? "" : server + ":") + directory + "OTHER.FDB";
+    try {
+        firebird::Attachment::create(path, "MBCXOVA8", "wund").drop();
+        return true;
+    } catch (const firebird::DatabaseError& e) {
+        if (!e.hasCode(isc_no_priv))
+            throw;
+        return false;
+    }
+}
+
+bool logAccountListedAsCreator(const std::string& database) {
+    firebird::SqlConnection connection;
+    connection.params().add("Database=" + database);
+    connection.params().add("User_Name=SYSDBA");
+    connection.params().add("Password=pelicanos");
+    connection.open();
+    firebird::SqlDataSet q(connection);
+    q.setCommandText("SELECT COUNT(*) FROM SEC$DB_CREATORS WHERE SEC$USER = 'MBCXOVA8'");
+    q.open();
+    return q.fieldAsText(0) != "0";
+}
+
+std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

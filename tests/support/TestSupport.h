@@ -63,6 +63,18 @@ private:
     widgets::MessageInterceptor previous_;
 };
 
+// The log's account on a server (blank: the local engine), as its administrator sees it.
+bool logAccountExists(const std::string& server);
+void removeLogAccount(const std::string& server);
+// Whether the log's account may create a database in `directory` (one it may
+// create is dropped again).
+bool logAccountMayCreateDatabases(const std::string& server, const std::string& directory);
+// Whether the server's list of database creators names the log's account,
+// read over an attachment to `database` ("server:path", or a path for the local engine).
+bool logAccountListedAsCreator(const std::string& database);
+// The names in a directory, sorted.
+std::vector<std::string> filesIn(const std::string& directory);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
