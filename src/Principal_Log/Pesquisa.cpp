@@ -170,6 +170,7 @@ PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
     if (!trimmed(f.conteudo).isEmpty()) {
         conditions << QStringLiteral("(LOG LIKE ") + quoted(u'%' + trimmed(f.conteudo) + u'%') +
                           u')';
+        result.textFilter = windows1252(trimmed(f.conteudo));
     }
 
     const QString statement = QStringLiteral("SELECT * FROM LOG WHERE ") +
