@@ -32,13 +32,33 @@ Timeline makeTimeline(const dataset::ResultSet& set) {
     if (!set.active() || n == 0 || date < 0)
         return t;
 
+    // Date and hour are read in one pass, while the row is at hand, into plain
+    // arrays; the counting then runs over them.
+    constexpr int kNull = INT_MIN;
+    constexpr std::uint8_t kNoHour = 255;
+    const auto nullable = [&](int field) {
+        return !set.fields()[static_cast<std::size_t>(field)].required;
+    };
+    const bool dateNullable = nullable(date);
+    const bool timeNullable = time >= 0 && nullable(time);
+    std::vector<int> days(n);
+    std::vector<std::uint8_t> hours(time >= 0 ? n : 0);
     int low = INT_MAX, high = INT_MIN;
     for (std::size_t row = 0; row < n; ++row) {
-        if (set.isNull(row, date))
+        if (dateNullable && set.isNull(row, date)) {
+            days[row] = kNull;
             continue;
+        }
         const int d = set.rawDate(row, date);
+        days[row] = d;
         low = std::min(low, d);
         high = std::max(high, d);
+        if (time >= 0) {
+            hours[row] = timeNullable && set.isNull(row, time)
+                             ? kNoHour
+                             : static_cast<std::uint8_t>(
+                                   std::min<ISC_TIME>(23, set.rawTime(row, time) / kTicksPerHour));
+        }
     }
     if (low > high)
         return t;
@@ -52,16 +72,9 @@ Timeline makeTimeline(const dataset::ResultSet& set) {
     std::vector<std::uint32_t> counts(span, 0);
     std::vector<std::uint32_t> first(span, kNoRow);
     for (std::size_t row = 0; row < n; ++row) {
-        if (set.isNull(row, date))
+        if (days[row] == kNull || (t.byHour && hours[row] == kNoHour))
             continue;
-        std::size_t slot;
-        if (t.byHour) {
-            if (set.isNull(row, time))
-                continue;
-            slot = std::min<std::size_t>(23, set.rawTime(row, time) / kTicksPerHour);
-        } else {
-            slot = static_cast<std::size_t>(set.rawDate(row, date) - low);
-        }
+        const std::size_t slot = t.byHour ? hours[row] : static_cast<std::size_t>(days[row] - low);
         if (counts[slot]++ == 0)
             first[slot] = static_cast<std::uint32_t>(row);
     }
