@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
         });
         const double whole = milliseconds([&] { m.find(big); });
         std::printf("%-34s %10.2f  (%zu stretches; whole text, budgeted: %.1f ms)\n",
-                    (std::string("shown page, \"") + shownName + "\"").c_str(), shown, found, whole);
+                    (std::string("shown page, \"") + shownName + "\"").c_str(), shown, found,
+                    whole);
     }
     return 0;
 }
