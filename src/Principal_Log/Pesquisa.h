@@ -20,7 +20,10 @@ enum class CampoPesquisa { Nenhum, Data1, Data2, Hora1, Hora2 };
 
 struct PesquisaMontada {
     std::string statement;  // Windows-1252 bytes; empty when refused
-    QString message;        // why it was refused
+    // The content filter's trimmed text as the statement's LIKE pattern holds
+    // it, without the "%" around it; empty when the content field is blank.
+    std::string textFilter;
+    QString message;  // why it was refused
     CampoPesquisa field = CampoPesquisa::Nenhum;
     bool ok() const { return message.isEmpty(); }
 };

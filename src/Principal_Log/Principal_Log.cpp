@@ -11,6 +11,7 @@
 #include "LogReport.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
+#include "ResultViewCommands.h"
 #include "XmlExport.h"
 #include "firebird/DatabaseError.h"
 #include "schema/Schema.h"
@@ -204,6 +205,7 @@ void TfrmPrincipal_Log::showEvent(QShowEvent* event) {
         dsLog->bindField(ui->DBEdit4, QStringLiteral("ACAO"));
         dsLog->bindField(ui->DBEdit5, QStringLiteral("TABELA"));
         dsLog->bindField(ui->DBMemo1, QStringLiteral("LOG"));
+        commands_ = new ResultViewCommands(*ui, *gridModel_, dmLog->cdsPesq, this);
     }
     ui->edData1->setFocus();
     widgets::runGuarded([this] { FormShow(); });
@@ -289,6 +291,8 @@ void TfrmPrincipal_Log::BitBtn1Click() {
         return;
     }
     dmLog->cdsPesq.close();
+    if (commands_ != nullptr)
+        commands_->setTextFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
     runSearch();
     showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(dmLog->cdsPesq.recordCount()));

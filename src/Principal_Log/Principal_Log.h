@@ -10,6 +10,7 @@
 namespace Ui {
 class TfrmPrincipal_Log;
 }
+class ResultViewCommands;
 namespace widgets {
 class DataSource;
 class ResultSetModel;
@@ -43,6 +44,9 @@ class TfrmPrincipal_Log : public QMainWindow {
     // What the last print put into the report's six filter labels.
     const LogReportCaptions& lastReportCaptions() const noexcept { return lastReportCaptions_; }
     widgets::DataSource* dsLog;
+    // Copy, sorting, the timeline and the highlighting on the result; made
+    // with the grid's binding, null before it.
+    ResultViewCommands* resultCommands() const noexcept { return commands_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +58,7 @@ class TfrmPrincipal_Log : public QMainWindow {
     bool shown_ = false;
     LogReportCaptions lastReportCaptions_;
     widgets::ResultSetModel* gridModel_ = nullptr;
+    ResultViewCommands* commands_ = nullptr;
 };
 
 extern TfrmPrincipal_Log* frmPrincipal_Log;

@@ -2,6 +2,8 @@
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Principal_Log.h"
 #include "Principal_Log/ResultSetPipeline.h"
+#include "Principal_Log/ResultViewCommands.h"
+#include "Principal_Log/TimelineStrip.h"
 #include "firebird/ParamStatement.h"
 #include "firebird/SqlDataSet.h"
 #include "firebird/Transaction.h"
@@ -18,11 +20,17 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QStyle>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <sys/stat.h>
 
@@ -65,6 +73,25 @@ class MainWindow : public ::testing::Test {
         module_->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) VALUES ('" + user +
                                "', '" + action + "', " +
                                (table.empty() ? "NULL" : "'" + table + "'") + ", '" + text + "')");
+    }
+    // An entry whose text goes to the server as bytes, written at a given moment.
+    void entry(const std::string& user, const std::string& action, const std::string& table,
+               const std::string& text, const char* date, const char* time) {
+        auto& attachment = module_->BDLog.attachment();
+        auto tr = firebird::Transaction::start(attachment);
+        auto insert = firebird::ParamStatement::prepare(
+            attachment, tr, "INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) VALUES (:U, :A, :T, :L)");
+        insert.setString("U", user);
+        insert.setString("A", action);
+        if (table.empty())
+            insert.setNull("T");
+        else
+            insert.setString("T", table);
+        insert.setText("L", text);
+        insert.execute();
+        tr.commit();
+        module_->BDLog.execute(std::string("UPDATE LOG SET DATA = '") + date + "', HORA = '" +
+                               time + "' WHERE ID = (SELECT MAX(ID) FROM LOG)");
     }
     Ui::TfrmPrincipal_Log& ui() { return *window_->ui; }
     void search() { ui().BitBtn1->click(); }
@@ -678,6 +705,25 @@ TEST_F(MainWindow, ATenMegabyteTextIsShownPrintedAndExportedWhole) {
     EXPECT_GT(pages.pageCount(), 100);
     EXPECT_EQ(printed.size(), expected.size());
     EXPECT_TRUE(printed == expected);
+
+    // Marked: only in and near the part shown, again as it scrolls.
+    ui().edConteudo->setText(QStringLiteral("ação"));
+    search();
+    auto near = [&](int from, int to) {
+        const auto selections = ui().DBMemo1->extraSelections();
+        int n = 0;
+        for (const auto& s : selections) {
+            EXPECT_EQ(s.cursor.selectedText(), QStringLiteral("ação"));
+            n += s.cursor.position() >= from && s.cursor.position() < to;
+        }
+        EXPECT_GT(n, 0);
+        EXPECT_LT(selections.size(), 2000) << "of some 50,000 lines";
+    };
+    near(0, 4096);
+    QScrollBar* bar = ui().DBMemo1->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int end = ui().DBMemo1->document()->characterCount();
+    near(end - 4096, end);
 }
 
 TEST_F(MainWindow, EscCancelsALongSearchAndTheNextOneWorks) {
@@ -726,6 +772,252 @@ TEST_F(MainWindow, ALostConnectionIsMadeAgainByTheNextSearch) {
     EXPECT_TRUE(messages_.messages.empty());
     EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
     EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1);
+}
+
+// What the detail memo marks, as the marked texts in order.
+QStringList marked(QPlainTextEdit* memo) {
+    QStringList l;
+    for (const QTextEdit::ExtraSelection& s : memo->extraSelections()) {
+        EXPECT_EQ(s.format.background().color(), QColor(255, 255, 0));
+        l << s.cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+    return l;
+}
+
+TEST_F(MainWindow, TheDetailMarksWhatTheTextFilterMatched) {
+    entry("ANA", "MSG", "", "o cliente pagou; CLIENTE novo", "2014-03-01", "08:00:00");
+    entry("ANA", "MSG", "", "50% pago, 5_0 e 500", "2014-03-01", "08:00:00");
+    entry("ANA", "MSG", "", "x\r\nabc\r\nzabcabc", "2014-03-01", "08:00:00");
+    entry("ANA", "MSG", "", "a\xE7\xE3o e A\xC7\xC3O", "2014-03-01", "08:00:00");
+    show();
+    struct Case {
+        QString filter;
+        QStringList marked;
+    };
+    for (const Case& c : {
+             Case{"cliente", {"cliente"}},    // case as the server compares it
+             Case{"  cli%e ", {"clie"}},      // trimmed; the shortest stretch
+             Case{"5_0", {"5_0", "500"}},     // "_" is any one character
+             Case{"abc", {"abc", "abcabc"}},  // after line breaks; touching ones joined
+             Case{QStringLiteral("ção"), {QStringLiteral("ção")}},  // 8-bit, case exact
+             Case{"%o%", {"o", "o", "o", "o"}},                     // "%" at the ends adds nothing
+         }) {
+        SCOPED_TRACE(c.filter.toStdString());
+        ui().BitBtn2->click();
+        ui().edConteudo->setText(c.filter);
+        search();
+        ASSERT_EQ(ui().DBGrid1->model()->rowCount(), c.filter == "%o%" ? 3 : 1);
+        EXPECT_EQ(marked(ui().DBMemo1), c.marked);
+    }
+    // Moving to another entry marks that one's matches.
+    ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(1, 0));
+    EXPECT_EQ(marked(ui().DBMemo1), QStringList{"o"});
+
+    // A search without a text filter marks nothing.
+    ui().BitBtn2->click();
+    ui().cbUsers->setEditText("ANA");
+    search();
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 4);
+    EXPECT_TRUE(ui().DBMemo1->extraSelections().isEmpty());
+}
+
+QString clipboardText() {
+    return QGuiApplication::clipboard()->mimeData()->text();
+}
+QString clipboardHtml() {
+    return QGuiApplication::clipboard()->mimeData()->html();
+}
+
+TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
+    entry("ANA", "MSG", "CLIENTES", "um", "2014-03-01", "08:00:00");
+    entry("BIA", "EXCLUIU", "", "tab\there\r\nline \"q\"", "2014-03-02", "09:15:30");
+    entry("ANA", "INCLUIU", "PEDIDOS", "<b>&</b> a\xE7\xE3o", "2014-03-02", "10:00:00");
+    show();
+    ui().cbUsers->setEditText("");
+    ui().edData1->setText("01/03/2014");
+    search();
+    QTableView* grid = ui().DBGrid1;
+    const QString one = "01/03/2014\t08:00:00\tMSG\tCLIENTES\tANA\tum\n";
+    const QString two = "02/03/2014\t09:15:30\tEXCLUIU\t\tBIA\t\"tab\there\r\nline \"\"q\"\"\"\n";
+    const QString three =
+        QStringLiteral("02/03/2014\t10:00:00\tINCLUIU\tPEDIDOS\tANA\t<b>&</b> ação\n");
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), one);
+    EXPECT_TRUE(clipboardHtml().contains(
+        "<tr><td>01/03/2014</td><td>08:00:00</td><td>MSG</td><td>CLIENTES</td><td>ANA</td>"
+        "<td>um</td></tr>"))
+        << clipboardHtml().toStdString();
+
+    // Shift extends the selection; Ctrl+A takes all; the grid's order is kept.
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), one + two + three);
+    const QString html = clipboardHtml();
+    EXPECT_EQ(html.count("<tr>"), 3);
+    EXPECT_TRUE(html.contains("<td></td><td>BIA</td><td>tab\there<br>line &quot;q&quot;</td>"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;b&gt;&amp;&lt;/b&gt; ação</td>")));
+    grid->clearSelection();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    // Ctrl and a click take the middle entry out.
+    const QRect middle = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, middle.center());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboardText(), one + three);
+    EXPECT_EQ(ui().DBEdit3->text(), "BIA") << "the clicked entry is current";
+
+    // With none selected, the current entry: from the grid's menu too, opened by its key.
+    grid->clearSelection();
+    QGuiApplication::clipboard()->clear();
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                items << a->text();
+            menu->actions().first()->trigger();
+            menu->close();
+        }
+    });
+    // The desktop's platform turns the Menu key into this event; offscreen has no keyboard map.
+    QContextMenuEvent gridKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(grid, &gridKey);
+    EXPECT_EQ(items, (QStringList{"&Copiar", "Selecionar &tudo"}));
+    EXPECT_EQ(clipboardText(), two);
+
+    // The memo's menu: its own commands on its text, then the entries' copy.
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QGuiApplication::clipboard()->clear();
+    items.clear();
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions())
+                items << a->text();
+            menu->actions().last()->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              ui().DBMemo1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui().DBMemo1, &menuKey);
+    ASSERT_GT(items.size(), 2);
+    EXPECT_EQ(items.last(), "Copiar &registro(s)");
+    EXPECT_EQ(clipboardText(), one);
+}
+
+TEST_F(MainWindow, AColumnTitleSortsTheGridAndNotTheExportOrTheCount) {
+    entry("ANA", "MSG", "B", "1", "2014-03-01", "08:00:00");
+    entry("BIA", "MSG", "A", "2", "2014-03-01", "08:00:00");
+    entry("CAU", "MSG", "B", "3", "2014-03-01", "08:00:00");
+    entry("DEA", "MSG", "A", "4", "2014-03-01", "08:00:00");
+    show();
+    ui().cbAcao->setEditText("MSG");
+    search();
+    QTableView* grid = ui().DBGrid1;
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    ASSERT_EQ(ui().DBMemo1->toPlainText(), "3");
+    const QString counted = count();
+
+    auto column = [&](int c) {
+        QString s;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            s += grid->model()->index(r, c).data().toString();
+        return s;
+    };
+    auto clickTitle = [&](int section) {
+        QHeaderView* h = grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + 5, h->height() / 2));
+    };
+    // Equal tables keep the search's order, ascending and descending.
+    clickTitle(3);
+    EXPECT_EQ(column(3) + column(4), "AABBBIADEAANACAU");
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "3") << "the current entry stays";
+    clickTitle(3);
+    EXPECT_EQ(column(3) + column(4), "BBAAANACAUBIADEA");
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "3");
+    EXPECT_EQ(count(), counted);
+    QAbstractItemModelTester tester(grid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    // Moving in the sorted grid moves the detail to the entry shown there.
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "2");
+
+    // The export keeps the search's order.
+    ui().BitBtn4->click();
+    const std::string packet = testsupport::readFile(exeDir_.file("Log.xml"));
+    std::string logs;
+    for (auto at = packet.find(" LOG=\""); at != std::string::npos;
+         at = packet.find(" LOG=\"", at + 1))
+        logs += packet[at + 6];
+    EXPECT_EQ(logs, "1234");
+
+    // A new search comes in its own order again.
+    search();
+    EXPECT_EQ(column(4), "ANABIACAUDEA");
+    EXPECT_EQ(grid->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+TEST_F(MainWindow, TheTimelineCountsTheResultByDayOrHour) {
+    entry("ANA", "MSG", "", "a", "2014-03-01", "08:10:00");
+    entry("ANA", "MSG", "", "b", "2014-03-01", "10:20:00");
+    entry("ANA", "MSG", "", "c", "2014-03-03", "09:00:00");
+    entry("ANA", "MSG", "", "d", "2014-03-01", "10:59:59");
+    show();
+    TimelineStrip* strip = window_->resultCommands()->timeline();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Linha do tempo");
+    EXPECT_EQ(a->childCount(), 0) << "empty before the first search";
+    // Over the grid, within the results panel, at most 40 px.
+    EXPECT_EQ(strip->parentWidget(), ui().Panel1);
+    EXPECT_LE(strip->height(), 40);
+    EXPECT_EQ(strip->geometry().top(), ui().Panel4->geometry().bottom() + 1);
+    EXPECT_EQ(ui().DBGrid1->geometry().top(), strip->geometry().bottom() + 1);
+
+    auto names = [&] {
+        QStringList l;
+        for (int i = 0; i < a->childCount(); ++i)
+            l << a->child(i)->text(QAccessible::Name);
+        return l;
+    };
+    ui().cbUsers->setEditText("ANA");
+    search();
+    EXPECT_EQ(names(), (QStringList{"01/03/2014: 3 registro(s)", "03/03/2014: 1 registro(s)"}));
+    // The 2nd is a gap: two bars, three periods.
+    EXPECT_LT(a->child(0)->rect().right(), strip->mapToGlobal(QPoint(strip->width() / 3, 0)).x());
+    a->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "c");
+    EXPECT_EQ(ui().DBGrid1->currentIndex().row(), 2);
+
+    // A click does the same; hovering tells the period and its count.
+    const QRect first = strip->barRect(0);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "a");
+    QHelpEvent hover(QEvent::ToolTip, first.center(), strip->mapToGlobal(first.center()));
+    QApplication::sendEvent(strip, &hover);
+    EXPECT_EQ(QToolTip::text(), "01/03/2014: 3 registro(s)");
+
+    // One day: by hour, the first entry of the hour made current.
+    ui().edData1->setText("01/03/2014");
+    ui().edData2->setText("01/03/2014");
+    search();
+    EXPECT_EQ(names(),
+              (QStringList{"01/03/2014 08:00: 1 registro(s)", "01/03/2014 10:00: 2 registro(s)"}));
+    a->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "b");
+
+    // A search without matches empties it.
+    ui().edData1->setText("02/03/2014");
+    ui().edData2->setText("02/03/2014");
+    search();
+    EXPECT_EQ(count(), "-> 0 registro(s) encontrado(s)");
+    EXPECT_EQ(a->childCount(), 0);
 }
 
 }  // namespace

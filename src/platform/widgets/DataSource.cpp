@@ -29,12 +29,13 @@ void DataSource::setDataSet(dataset::ResultSet* set) {
 
 void DataSource::bindGrid(QAbstractItemView* grid, ResultSetModel* model) {
     grid_ = grid;
+    model_ = model;
     grid->setModel(model);
     connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_ || set_ == nullptr || !set_->active() || !current.isValid())
                     return;
-                set_->moveTo(static_cast<std::size_t>(current.row()));
+                set_->moveTo(model_->setRow(current.row()));
             });
     // A reset model loses its selection model's current index: show the set's row again.
     connect(model, &QAbstractItemModel::modelReset, this, [this] { showCurrentRow(); });
@@ -65,11 +66,12 @@ void DataSource::showCurrentRow() {
         if (b.memo != nullptr)
             b.memo->setPlainText(text);
     }
-    if (grid_ != nullptr && grid_->model() != nullptr) {
+    if (grid_ != nullptr && model_ != nullptr) {
         syncing_ = true;
-        if (hasRow) {
-            const QModelIndex index = grid_->model()->index(
-                static_cast<int>(set_->currentRow()), qMax(0, grid_->currentIndex().column()));
+        // A row the grid already has current keeps the grid's selection of several rows.
+        const int row = hasRow ? model_->viewRow(set_->currentRow()) : -1;
+        if (hasRow && grid_->currentIndex().row() != row) {
+            const QModelIndex index = model_->index(row, qMax(0, grid_->currentIndex().column()));
             grid_->selectionModel()->setCurrentIndex(
                 index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }

@@ -43,6 +43,7 @@ class DataSource : public QObject {
     dataset::ResultSet* set_ = nullptr;
     std::size_t listener_ = 0;
     QAbstractItemView* grid_ = nullptr;
+    ResultSetModel* model_ = nullptr;
     std::vector<Binding> fields_;
     bool syncing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ResultSetModel.h"
 
 #include "dataset/ResultSet.h"
+#include "dataset/SortOrder.h"
 #include "dataset/ValueText.h"
 
 #include <QStringDecoder>
@@ -27,6 +28,8 @@ ResultSetModel::~ResultSetModel() {
 
 void ResultSetModel::refresh() {
     beginResetModel();
+    order_.clear();
+    position_.clear();
     fields_.clear();
     for (const QString& name : columns_) {
         fields_.push_back(set_->active() ? set_->fieldIndex(name.toStdString()) : -1);
@@ -50,8 +53,42 @@ QString ResultSetModel::displayText(const dataset::ResultSet& set, std::size_t r
 QVariant ResultSetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || role != Qt::DisplayRole || !set_->active())
         return {};
-    return displayText(*set_, static_cast<std::size_t>(index.row()),
-                       fields_[static_cast<std::size_t>(index.column())]);
+    return displayText(*set_, setRow(index.row()), field(index.column()));
+}
+
+int ResultSetModel::field(int column) const {
+    return column >= 0 && column < static_cast<int>(fields_.size())
+               ? fields_[static_cast<std::size_t>(column)]
+               : -1;
+}
+
+void ResultSetModel::sort(int column, Qt::SortOrder order) {
+    const int f = set_->active() ? field(column) : -1;
+    if (f < 0 && order_.empty())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::size_t> rows;  // the set's row behind each persistent index
+    rows.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& i : before)
+        rows.push_back(setRow(i.row()));
+
+    if (f < 0) {
+        order_.clear();
+        position_.clear();
+    } else {
+        order_ = dataset::sortedRows(*set_, f, order == Qt::DescendingOrder);
+        position_.resize(order_.size());
+        for (std::size_t v = 0; v < order_.size(); ++v)
+            position_[order_[v]] = static_cast<std::uint32_t>(v);
+    }
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.push_back(index(viewRow(rows[static_cast<std::size_t>(i)]), before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QVariant ResultSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

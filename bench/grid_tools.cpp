@@ -1,0 +1,159 @@
+// Speed of the grid's tools on a result of a million entries held in memory:
+// sorting by each column, the timeline, copying every entry, and marking a
+// text filter in a 10 MB text. Prints figures; asserts nothing.
+//
+//   bench_grid_tools [entries]      (a million by default)
+
+#include "Principal_Log/LikeMatch.h"
+#include "Principal_Log/RowCopy.h"
+#include "Principal_Log/Timeline.h"
+#include "dataset/ResultSet.h"
+#include "dataset/SortOrder.h"
+#include "widgets/ResultSetModel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+double milliseconds(const std::function<void()>& work, int runs = 3) {
+    double best = 1e12;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+    }
+    return best;
+}
+
+// Entries as the log holds them: in writing order over a year, some fifty
+// users, the nine actions, a hundred tables, texts of about 200 bytes.
+void fill(dataset::ResultSet& set, int entries, bool oneDay) {
+    dataset::RowStore rows({{"ID", dataset::FieldType::Float, 0, true},
+                            {"DATA", dataset::FieldType::Date, 0, false},
+                            {"HORA", dataset::FieldType::Time, 0, false},
+                            {"USUARIO", dataset::FieldType::String, 30, false},
+                            {"ACAO", dataset::FieldType::String, 8, false},
+                            {"TABELA", dataset::FieldType::String, 31, false},
+                            {"LOG", dataset::FieldType::Memo, 0, false}});
+    const char* actions[] = {"INCLUIU",  "ALTEROU",  "EXCLUIU", "ENTROU", "SAIU",
+                             "IMPRIMIU", "EXPORTOU", "MSG",     "ERRO"};
+    std::mt19937 random(7);
+    const firebird::CivilDate start{2014, 1, 1};
+    const ISC_DATE day0 = firebird::iscDateFromCivil(start);
+    std::string text;
+    for (int i = 0; i < entries; ++i) {
+        const ISC_DATE day = oneDay ? day0 : day0 + static_cast<ISC_DATE>(i * 365LL / entries);
+        const int second = static_cast<int>(random() % 86400);
+        const std::string user = "USUARIO" + std::to_string(random() % 50);
+        const std::string table = "TABELA_" + std::to_string(random() % 100);
+        text = "Registro " + std::to_string(i) + " alterado: " + std::string(180, 'x');
+        dataset::appendRow(rows,
+                           {static_cast<double>(i + 1), firebird::civilFromIscDate(day),
+                            dataset::TimeValue{second / 3600, second / 60 % 60, second % 60, 0},
+                            std::string_view(user), std::string_view(actions[random() % 9]),
+                            std::string_view(table), std::string_view(text)});
+    }
+    set.open(std::move(rows));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int entries = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    dataset::ResultSet set;
+    fill(set, entries, false);
+    std::printf("%d entries in memory\n\n", entries);
+
+    std::printf("%-34s %10s\n", "sort (best of 3)", "ms");
+    std::vector<std::uint64_t> plain(static_cast<std::size_t>(entries));
+    std::mt19937_64 random(1);
+    const double baseline = milliseconds([&] {
+        for (auto& v : plain)
+            v = random();
+        std::sort(plain.begin(), plain.end());
+    });
+    std::printf("%-34s %10.1f\n", "baseline: std::sort of 64-bit keys", baseline);
+    for (const char* field : {"DATA", "HORA", "ACAO", "TABELA", "USUARIO"}) {
+        for (const bool descending : {false, true}) {
+            const double ms = milliseconds([&] {
+                const auto order = dataset::sortedRows(set, set.fieldIndex(field), descending);
+                if (order.size() != static_cast<std::size_t>(entries))
+                    std::abort();
+            });
+            std::printf("%-34s %10.1f\n",
+                        (std::string(field) + (descending ? " descending" : " ascending")).c_str(),
+                        ms);
+        }
+    }
+    widgets::ResultSetModel model(set, {"DATA", "HORA", "ACAO", "TABELA", "USUARIO"});
+    std::printf("%-34s %10.1f\n", "grid model, USUARIO (view order)",
+                milliseconds([&] { model.sort(4, Qt::AscendingOrder); }));
+
+    std::printf("\n%-34s %10s\n", "timeline (best of 5)", "ms");
+    const int date = set.fieldIndex("DATA");
+    const double pass = milliseconds(
+        [&] {
+            long long sum = 0;
+            for (std::size_t r = 0; r < set.recordCount(); ++r)
+                sum += set.rawDate(r, date);
+            if (sum == 42)
+                std::puts("");
+        },
+        5);
+    std::printf("%-34s %10.1f\n", "baseline: one pass reading DATA", pass);
+    std::size_t periods = 0;
+    std::printf("%-34s %10.1f\n", "days over a year",
+                milliseconds([&] { periods = makeTimeline(set).periods.size(); }, 5));
+    std::printf("%-34s %10zu\n", "  periods", periods);
+    {
+        dataset::ResultSet day;
+        fill(day, entries, true);
+        std::printf("%-34s %10.1f\n", "hours of one day",
+                    milliseconds([&] { periods = makeTimeline(day).periods.size(); }, 5));
+        std::printf("%-34s %10zu\n", "  periods", periods);
+    }
+
+    std::printf("\n%-34s %10s\n", "copy of every entry (one run)", "ms");
+    qsizetype chars = 0;
+    const double copied = milliseconds(
+        [&] {
+            RowCopy copy(set);
+            for (std::size_t r = 0; r < set.recordCount(); ++r)
+                copy.add(r);
+            chars = copy.text().size() + copy.html().size();
+        },
+        1);
+    std::printf("%-34s %10.1f\n", "text and HTML", copied);
+    std::printf("%-34s %10.1f\n", "  per 50,000 entries (one step)", copied * 50000 / entries);
+    std::printf("%-34s %10lld\n", "  characters", static_cast<long long>(chars));
+
+    std::printf("\n%-34s %10s\n", "marking in a 10 MB text (best of 3)", "ms");
+    std::string big;
+    for (int line = 0; big.size() < 10 * 1024 * 1024; ++line)
+        big += "linha " + std::to_string(line) + ": a\xE7\xE3o " + std::string(line % 300, 'x') +
+               "\r\n";
+    const std::size_t middle = big.size() / 2;
+    for (const char* filter : {"a\xE7\xE3o", "linha 1%x", "_x_x_x_x_y"}) {
+        const LikeMatch m(filter);
+        const std::string shownName = filter[1] == '\xE7' ? "a\u00e7\u00e3o" : filter;
+        std::size_t found = 0;
+        const double shown = milliseconds([&] {
+            // A page shown in the middle, with the margin the memo scans.
+            found =
+                m.find(big, middle - 70 * 1024, middle + 4096, middle + 4096 + 70 * 1024).size();
+        });
+        const double whole = milliseconds([&] { m.find(big); });
+        std::printf("%-34s %10.2f  (%zu stretches; whole text, budgeted: %.1f ms)\n",
+                    (std::string("shown page, \"") + shownName + "\"").c_str(), shown, found,
+                    whole);
+    }
+    return 0;
+}

@@ -1,0 +1,192 @@
+#include "ResultViewCommands.h"
+
+#include "MemoHighlight.h"
+#include "RowCopy.h"
+#include "Timeline.h"
+#include "TimelineStrip.h"
+#include "dataset/ResultSet.h"
+#include "ui_Principal_Log.h"
+#include "widgets/ResultSetModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressDialog>
+
+#include <memory>
+
+ResultViewCommands::ResultViewCommands(Ui::TfrmPrincipal_Log& ui, widgets::ResultSetModel& model,
+                                       dataset::ResultSet& set, QObject* parent)
+    : QObject(parent), grid_(ui.DBGrid1), memo_(ui.DBMemo1), model_(&model), set_(&set) {
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    copy_ =
+        new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("&Copiar"), this);
+    copy_->setShortcut(QKeySequence::Copy);
+    copy_->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy_, &QAction::triggered, this, [this] { copySelection(); });
+    selectAll_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
+                             QStringLiteral("Selecionar &tudo"), this);
+    selectAll_->setShortcut(QKeySequence::SelectAll);
+    selectAll_->setShortcutContext(Qt::WidgetShortcut);
+    connect(selectAll_, &QAction::triggered, grid_, &QAbstractItemView::selectAll);
+    grid_->addAction(copy_);
+    grid_->addAction(selectAll_);
+    copyEntries_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-copy")),
+                               QStringLiteral("Copiar &registro(s)"), this);
+    connect(copyEntries_, &QAction::triggered, this, [this] { copySelection(); });
+
+    gridMenu_ = new QMenu(grid_);
+    gridMenu_->addAction(copy_);
+    gridMenu_->addAction(selectAll_);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    memo_->installEventFilter(this);
+    memo_->viewport()->installEventFilter(this);
+
+    // Sorting by a column title is a view of the result: no column is sorted
+    // until the operator asks, and each new result comes in the search's order.
+    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid_->setSortingEnabled(true);
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (grid_->currentIndex().isValid())
+            grid_->scrollTo(grid_->currentIndex());
+    });
+
+    timeline_ = new TimelineStrip(ui.Panel1);
+    ui.panel1Layout->insertWidget(ui.panel1Layout->indexOf(grid_), timeline_);
+    connect(timeline_, &TimelineStrip::periodActivated, this,
+            [this](const Timeline::Period& p) { set_->moveTo(p.firstRow); });
+
+    highlight_ = new MemoHighlight(memo_, *set_, "LOG", this);
+
+    listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
+        if (e != dataset::ResultSetEvent::RowChanged)
+            refreshTimeline();
+    });
+    refreshTimeline();
+}
+
+ResultViewCommands::~ResultViewCommands() {
+    set_->unsubscribe(listener_);
+}
+
+void ResultViewCommands::setTextFilter(const std::string& filter) {
+    highlight_->setFilter(filter);
+}
+
+void ResultViewCommands::addCommand(QAction* action) {
+    if (added_.isEmpty())
+        gridMenu_->addSeparator();
+    added_.push_back(action);
+    gridMenu_->addAction(action);
+    grid_->addAction(action);
+}
+
+void ResultViewCommands::refreshTimeline() {
+    timeline_->setTimeline(makeTimeline(*set_));
+}
+
+std::vector<std::size_t> ResultViewCommands::selectedRows() const {
+    std::vector<std::size_t> rows;
+    if (!set_->active() || set_->recordCount() == 0)
+        return rows;
+    // Marked per view row first: ranges may overlap, and the copy follows the grid.
+    std::vector<bool> marked(static_cast<std::size_t>(model_->rowCount()), false);
+    std::size_t count = 0;
+    for (const QItemSelectionRange& r : grid_->selectionModel()->selection()) {
+        for (int v = r.top(); v <= r.bottom(); ++v) {
+            if (!marked[static_cast<std::size_t>(v)]) {
+                marked[static_cast<std::size_t>(v)] = true;
+                ++count;
+            }
+        }
+    }
+    rows.reserve(count);
+    for (std::size_t v = 0; v < marked.size(); ++v) {
+        if (marked[v])
+            rows.push_back(model_->setRow(static_cast<int>(v)));
+    }
+    if (rows.empty() && !set_->eof())
+        rows.push_back(set_->currentRow());
+    return rows;
+}
+
+void ResultViewCommands::copySelection() {
+    const std::vector<std::size_t> rows = selectedRows();
+    if (rows.empty())
+        return;
+    RowCopy copy(*set_);
+    std::unique_ptr<QProgressDialog> progress;
+    if (rows.size() > kCopyStep) {
+        // The window waits meanwhile, so the result cannot change under the copy.
+        progress = std::make_unique<QProgressDialog>(
+            QStringLiteral("Copiando %1 registros...").arg(rows.size()), QStringLiteral("Cancelar"),
+            0, static_cast<int>(rows.size()), grid_->window());
+        progress->setWindowTitle(QStringLiteral("Copiar"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (progress && i % kCopyStep == 0) {
+            progress->setValue(static_cast<int>(i));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled())
+                return;
+        }
+        copy.add(rows[i]);
+    }
+    auto* mime = new QMimeData;
+    mime->setText(copy.text());
+    mime->setHtml(copy.html());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+bool ResultViewCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu)
+        return QObject::eventFilter(watched, event);
+    auto* e = static_cast<QContextMenuEvent*>(event);
+    if (watched == grid_ || watched == grid_->viewport()) {
+        QPoint at = e->globalPos();
+        if (e->reason() == QContextMenuEvent::Keyboard) {
+            // From the keyboard the menu opens at the current entry.
+            const QRect cell = grid_->visualRect(grid_->currentIndex());
+            at = grid_->viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint(0, 0));
+        }
+        showGridMenu(at);
+        return true;
+    }
+    if (watched == memo_ || watched == memo_->viewport()) {
+        const QPoint pos =
+            watched == memo_ ? memo_->viewport()->mapFrom(memo_, e->pos()) : e->pos();
+        showMemoMenu(pos, e->globalPos());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultViewCommands::showGridMenu(QPoint globalPos) {
+    copy_->setEnabled(set_->active() && set_->recordCount() > 0);
+    selectAll_->setEnabled(copy_->isEnabled());
+    gridMenu_->exec(globalPos);
+}
+
+void ResultViewCommands::showMemoMenu(QPoint pos, QPoint globalPos) {
+    // The memo's own commands on its text, then those on the entries.
+    std::unique_ptr<QMenu> menu(memo_->createStandardContextMenu(pos));
+    menu->setObjectName(QStringLiteral("memoMenu"));
+    menu->addSeparator();
+    copyEntries_->setEnabled(set_->active() && set_->recordCount() > 0);
+    menu->addAction(copyEntries_);
+    if (!added_.isEmpty())
+        menu->addSeparator();
+    menu->addActions(added_);
+    menu->exec(globalPos);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+namespace dataset {
+class ResultSet;
+}
+
+// Entries of a result set as the clipboard takes them: one line per entry
+// with date, time, action, table, user and the whole text, tab-separated, as
+// the grid shows them; a field holding a tab, a line break or a double quote
+// is put in double quotes with its quotes doubled, as spreadsheets read it.
+// The same entries as an HTML table, for word processors.
+class RowCopy {
+  public:
+    explicit RowCopy(const dataset::ResultSet& set);
+
+    void add(std::size_t row);
+    const QString& text() const noexcept { return text_; }
+    // The finished HTML document.
+    QString html() const;
+
+  private:
+    const dataset::ResultSet* set_;
+    int fields_[6];
+    QString text_;
+    QString cells_;
+};

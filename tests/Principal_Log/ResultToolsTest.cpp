@@ -1,0 +1,148 @@
+#include "Principal_Log/LikeMatch.h"
+#include "Principal_Log/Timeline.h"
+#include "Principal_Log/TimelineStrip.h"
+#include "dataset/ResultSet.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ranges = std::vector<LikeMatch::Range>;
+
+TEST(LikeMatch, MarksWhatTheServersLikeMatched) {
+    struct Case {
+        const char* filter;
+        std::string text;
+        Ranges marked;
+    };
+    const std::vector<Case> cases = {
+        {"", "abc", {}},
+        {"%", "abc", {}},
+        {"%%", "", {}},
+        {"cli", "o cliente e o CLIENTE", {{2, 5}}},  // case as stored
+        {"abc", "abc", {{0, 3}}},                    // the whole text
+        {"ab", "ab ab", {{0, 2}, {3, 5}}},           // at the start and the end
+        {"aa", "aaa", {{0, 3}}},                     // overlapping: joined
+        {"ab", "abab", {{0, 4}}},                    // touching: joined
+        {"a_c", "abc a-c ac", {{0, 3}, {4, 7}}},
+        {"_", "xy", {{0, 2}}},
+        {"a\n_", "a\r\nb a\nb", {{5, 8}}},     // "_" is one byte, CR and LF two
+        {"a%c", "a1c2a3c", {{0, 3}, {4, 7}}},  // the shortest from each start
+        {"ab%ab", "ababab", {{0, 6}}},
+        {"a%b%c", "a b c a c", {{0, 5}}},
+        {"%x%", "axbx", {{1, 2}, {3, 4}}},  // "%" at the ends changes nothing
+        {"50%", "pago 50% ou 50", {{5, 7}, {12, 14}}},
+        {"a%z", "abc", {}},
+        {"\xE7\xE3o", "A\xC7\xC3O a\xE7\xE3o", {{6, 9}}},  // 8-bit bytes, case exact
+        {"_\xE9", "\xE9\xE9\xE9", {{0, 3}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LikeMatch(c.filter).find(c.text), c.marked)
+            << '"' << c.filter << "\" in \"" << c.text << '"';
+    }
+}
+
+TEST(LikeMatch, APartOfALongTextCostsBoundedWork) {
+    std::string text(10 * 1024 * 1024, 'a');
+    text.replace(5'000'000, 3, "abc");
+    const LikeMatch m("abc");
+    EXPECT_EQ(m.find(text, 4'999'000, 5'001'000, 5'002'000), (Ranges{{5'000'000, 5'000'003}}));
+    // A stretch that ends past the limit is not found.
+    EXPECT_EQ(m.find(text, 4'999'000, 5'000'001, 5'000'002), Ranges{});
+    // A budget spent stops the search with what was found by then.
+    EXPECT_TRUE(LikeMatch("a%_b").find(text, 0, text.size(), text.size(), 1000).empty());
+}
+
+dataset::ResultSet& logSet(dataset::ResultSet& set,
+                           const std::vector<std::pair<firebird::CivilDate, int>>& entries) {
+    dataset::RowStore rows({{"ID", dataset::FieldType::Float, 0, true},
+                            {"DATA", dataset::FieldType::Date, 0, false},
+                            {"HORA", dataset::FieldType::Time, 0, false}});
+    double id = 1;
+    for (const auto& [date, hour] : entries)
+        dataset::appendRow(rows, {id++, date, dataset::TimeValue{hour, 30, 0, 0}});
+    set.open(std::move(rows));
+    return set;
+}
+
+QStringList labels(const Timeline& t) {
+    QStringList l;
+    for (const auto& p : t.periods)
+        l << t.label(p) + QStringLiteral(" @%1").arg(p.firstRow);
+    return l;
+}
+
+TEST(Timeline, DaysWithGapsOrHoursOfTheOneDay) {
+    dataset::ResultSet set;
+    EXPECT_TRUE(makeTimeline(set).empty());  // closed
+    logSet(set, {});
+    EXPECT_TRUE(makeTimeline(set).empty());  // no entries
+
+    logSet(set, {{{2014, 3, 31}, 8}, {{2014, 4, 2}, 9}, {{2014, 3, 31}, 7}, {{2014, 4, 2}, 9}});
+    Timeline t = makeTimeline(set);
+    EXPECT_FALSE(t.byHour);
+    EXPECT_EQ(t.lastKey - t.firstKey, 2) << "the 1st of April is a gap";
+    EXPECT_EQ(labels(t),
+              (QStringList{"31/03/2014: 2 registro(s) @0", "02/04/2014: 2 registro(s) @1"}));
+    EXPECT_EQ(t.largest, 2u);
+
+    logSet(set, {{{2014, 3, 31}, 23}, {{2014, 3, 31}, 0}, {{2014, 3, 31}, 23}, {{2014, 3, 31}, 5}});
+    t = makeTimeline(set);
+    EXPECT_TRUE(t.byHour);
+    EXPECT_EQ(labels(t), (QStringList{"31/03/2014 00:00: 1 registro(s) @1",
+                                      "31/03/2014 05:00: 1 registro(s) @3",
+                                      "31/03/2014 23:00: 2 registro(s) @0"}));
+}
+
+TEST(TimelineStrip, BarsAreAccessibleAndPressable) {
+    dataset::ResultSet set;
+    logSet(set, {{{2014, 3, 1}, 8}, {{2014, 3, 3}, 8}, {{2014, 3, 3}, 9}, {{2014, 3, 4}, 1}});
+    QWidget window;
+    TimelineStrip strip(&window);
+    strip.setGeometry(0, 0, 400, 40);
+    window.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&strip);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "Linha do tempo");
+    EXPECT_EQ(a->childCount(), 0) << "empty before a result";
+
+    strip.setTimeline(makeTimeline(set));
+    ASSERT_EQ(a->childCount(), 3);
+    std::vector<std::size_t> activated;
+    QObject::connect(&strip, &TimelineStrip::periodActivated,
+                     [&](const Timeline::Period& p) { activated.push_back(p.firstRow); });
+    QStringList names;
+    for (int i = 0; i < a->childCount(); ++i) {
+        QAccessibleInterface* bar = a->child(i);
+        names << bar->text(QAccessible::Name);
+        EXPECT_EQ(a->indexOfChild(bar), i);
+        ASSERT_NE(bar->actionInterface(), nullptr);
+        EXPECT_EQ(bar->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+        bar->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(names, (QStringList{"01/03/2014: 1 registro(s)", "03/03/2014: 2 registro(s)",
+                                  "04/03/2014: 1 registro(s)"}));
+    EXPECT_EQ(activated, (std::vector<std::size_t>{0, 1, 3}));
+
+    // Four days over 400 px: the second day is a gap, the tallest bar fills the strip.
+    EXPECT_EQ(strip.periodAt({150, 35}), -1);
+    EXPECT_EQ(strip.barRect(1).height(), 36);
+    EXPECT_EQ(strip.barRect(0).height(), 18);
+    activated.clear();
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.barRect(1).center());
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, {150, 35});
+    EXPECT_EQ(activated, std::vector<std::size_t>{1});
+
+    strip.setTimeline({});
+    EXPECT_EQ(a->childCount(), 0);
+}
+
+}  // namespace
