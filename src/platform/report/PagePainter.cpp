@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include "CharWidths.h"
+#include "PrintQueue.h"
 #include "Units.h"
 
 #include <QPagedPaintDevice>
@@ -8,6 +9,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace report {
@@ -65,7 +67,13 @@ void printPages(const PageSource& source, QPrinter& printer) {
         first = std::min(printer.fromPage(), count) - 1;
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
     }
+    // A job for a system printer goes to its CUPS queue when painting ends.
+    std::optional<PrintQueue> queue;
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+        queue.emplace(printer.printerName());
     paintPages(source, printer, first, last);
+    if (queue)
+        queue->confirmJobSent();
 }
 
 }  // namespace report

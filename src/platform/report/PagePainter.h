@@ -17,6 +17,7 @@ void paintPage(QPainter& painter, const Page& page);
 void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last);
 
 // Prints the pages the printer's range selects (all of them when none is set).
+// Throws when a system printer's queue did not take the job or is stopped.
 void printPages(const PageSource& source, QPrinter& printer);
 
 }  // namespace report
