@@ -39,6 +39,7 @@ DEB="$OUT/tracora_${VERSION}_$(dpkg --print-architecture).deb"
 dpkg-deb --field "$DEB" Package Version Architecture Depends
 
 echo "lintian $DEB:"
-lintian --fail-on error,warning --show-overrides "$DEB"
+lintian --fail-on error,warning "$DEB"
+# What is overridden, and why (shown tags count as failures, hence a run of its own).
+lintian --show-overrides "$DEB" | grep -E '^(O|N):' || true
 echo "lintian: no error or warning that is not overridden"
-echo "$DEB"

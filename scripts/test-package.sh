@@ -13,8 +13,9 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 TOKEN=Quarzit_Bemmelsk
 
-DEB=$(scripts/package.sh | tail -1)
-echo "package: $DEB"
+scripts/package.sh
+VERSION=$(dpkg-parsechangelog -l debian/changelog -S Version)
+DEB="$ROOT/build/deb/tracora_${VERSION}_$(dpkg --print-architecture).deb"
 
 skip() {
   echo "SKIPPED: the install into a fresh Debian 12 root: $*"
@@ -121,6 +122,7 @@ while [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ]; do DISPLAY_NUMBER=$((DISPLAY_NUM
 Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
 XVFB=$!
 for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUMBER" ] && break; sleep 0.2; done
+mkdir -p "$TARGET/tmp/.X11-unix"
 mount --bind /tmp/.X11-unix "$TARGET/tmp/.X11-unix"
 as_operator env DISPLAY=":$DISPLAY_NUMBER" sh -c "cd /home/operador && exec /opt/tracora/tracora $TOKEN" \
   >"$WORK/viewer.log" 2>&1 &
