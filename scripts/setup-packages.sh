@@ -12,6 +12,8 @@ PACKAGES="
   xvfb xauth poppler-utils
   clang-14 libclang-rt-14-dev
   libqt6sql6-ibase
+  libcups2-dev cups cups-client printer-driver-cups-pdf
+  debhelper fakeroot lintian debootstrap x11-utils
 "
 missing=""
 for p in $PACKAGES "$@"; do

@@ -1,13 +1,17 @@
 #!/bin/sh
-# The test command: installs what the tests need, starts a real Firebird server,
-# builds with warnings as errors and runs the whole suite, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Run it as root.
+# The test command: installs what the tests need, starts a real Firebird server
+# and a CUPS print server with a cups-pdf queue, builds with warnings as errors
+# and runs the whole suite, builds the Debian package and installs it into a
+# fresh Debian 12 root, then runs the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Run it as root.
 set -eu
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
 
 scripts/setup-packages.sh
 scripts/start-test-server.sh
+TRACORA_TEST_PRINTER=$(scripts/start-print-server.sh "$(pwd)/build/print-out" | tail -1)
+export TRACORA_TEST_PRINTER TRACORA_TEST_PRINTER_OUT="$(pwd)/build/print-out"
 
 # The local engine gets a root of its own, so it works beside the server.
 scripts/embedded-root.sh "$(pwd)/build/fbroot"
@@ -18,6 +22,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRACORA_WERROR=ON
 cmake --build build/test -j "$JOBS"
 ctest --test-dir build/test --output-on-failure -j "$JOBS" --timeout 300
+
+scripts/test-package.sh
 
 if [ "${TRACORA_SKIP_SANITIZERS:-}" != 1 ]; then
   cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRACORA_WERROR=ON \

@@ -1,6 +1,7 @@
 #include "PagePainter.h"
 
 #include "CharWidths.h"
+#include "PrintQueue.h"
 #include "Units.h"
 
 #include <QPagedPaintDevice>
@@ -8,6 +9,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace report {
@@ -71,6 +73,10 @@ void printPages(const PageSource& source, QPrinter& printer) {
     if (source.pageCount() == 0)
         return;
     const PageRange range = selectedPages(source, printer);
+    // A job for a system printer goes to its CUPS queue when painting ends.
+    std::optional<PrintQueue> queue;
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
+        queue.emplace(printer.printerName());
     paintPages(source, printer, range.first, range.last);
     switch (printer.printerState()) {
         case QPrinter::Error:
@@ -80,6 +86,8 @@ void printPages(const PageSource& source, QPrinter& printer) {
         default:
             break;
     }
+    if (queue)
+        queue->confirmJobSent();
 }
 
 }  // namespace report
