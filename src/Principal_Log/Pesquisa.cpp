@@ -163,7 +163,7 @@ PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
     if (!os::trimBlanks(f.conteudo).isEmpty()) {
         conditions << QStringLiteral("(LOG LIKE ") + quoted(u'%' + os::trimBlanks(f.conteudo) + u'%') +
                           u')';
-        result.textFilter = windows1252(trimmed(f.conteudo));
+        result.textFilter = windows1252(os::trimBlanks(f.conteudo));
     }
 
     const QString statement = QStringLiteral("SELECT * FROM LOG WHERE ") +
