@@ -22,6 +22,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QStyle>
 #include <QKeyEvent>
@@ -355,7 +356,9 @@ TEST_F(MainWindow, DrawnInTheFacesOfItsLayout) {
     EXPECT_EQ(window_->font().family(), "Tahoma");
     EXPECT_EQ(window_->font().pixelSize(), 11);
     EXPECT_EQ(ui().Label3->font().family(), "MS Sans Serif");
-    EXPECT_EQ(ui().Label8->font().family(), "MS Sans Serif");
+    // The banner's 24 px is larger than any size of that bitmap face.
+    EXPECT_EQ(ui().Label8->font().family(), "Tahoma");
+    EXPECT_GE(QFontInfo(ui().Label8->font()).pixelSize(), 24);
 
     // Every column holds the widest value of its kind, with the cell's margins.
     const QFontMetrics grid(ui().DBGrid1->font());
@@ -388,6 +391,26 @@ TEST_F(MainWindow, LaidOutAsGiven) {
     EXPECT_TRUE(indicator->isVisible());
     EXPECT_EQ(indicator->width(), widgets::RowIndicator::kWidth);
     EXPECT_NE(qobject_cast<widgets::RowIndicator*>(indicator), nullptr);
+
+    // The arrow stands at the current row, and at no other.
+    insert("ANA", "MSG", "", "um");
+    insert("ANA", "MSG", "", "dois");
+    ui().cbUsers->setEditText("ANA");
+    search();
+    ui().DBGrid1->setCurrentIndex(ui().DBGrid1->model()->index(1, 0));
+    QApplication::processEvents();
+    const QImage picture = indicator->viewport()->grab().toImage();
+    auto darkPixels = [&](int section) {
+        const int top = indicator->sectionViewportPosition(section);
+        int dark = 0;
+        for (int y = top; y < top + indicator->sectionSize(section); ++y) {
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 64 ? 1 : 0;
+        }
+        return dark;
+    };
+    EXPECT_EQ(darkPixels(0), 0);
+    EXPECT_GT(darkPixels(1), 5);
 }
 
 // The rows of every table of the log, to see that a search changed none.

@@ -8,6 +8,7 @@ namespace widgets {
 namespace {
 
 const char* const kWineFonts = "/usr/share/wine/fonts/";
+const int kLargestSansSerifStrike = 16;
 
 void registerFaces() {
     static const bool registered = [] {
@@ -37,6 +38,11 @@ QFont tahoma(int pixelSize, bool bold) {
 }
 
 QFont msSansSerif(int pixelSize, bool bold) {
+    // A bitmap face with strikes for small sizes only (character heights up to
+    // 16 px). For a larger text Windows draws a scalable sans-serif in its
+    // place; Tahoma is the nearest one here.
+    if (pixelSize > kLargestSansSerifStrike)
+        return tahoma(pixelSize, bold);
     return face(QStringLiteral("MS Sans Serif"), pixelSize, bold);
 }
 

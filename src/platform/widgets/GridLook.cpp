@@ -2,7 +2,6 @@
 
 #include <QItemSelectionModel>
 #include <QPainter>
-#include <QPolygon>
 #include <QTableView>
 
 namespace widgets {
@@ -30,16 +29,17 @@ void RowIndicator::paintSection(QPainter* painter, const QRect& rect, int logica
     option.rect = rect;
     option.section = logicalIndex;
     option.text.clear();
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    painter->restore();
     if (grid_->currentIndex().isValid() && grid_->currentIndex().row() == logicalIndex) {
-        const int h = 4;
-        const QPoint c = rect.center();
+        // A small solid triangle pointing right, drawn line by line.
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(QPolygon({QPoint(c.x() - 2, c.y() - h), QPoint(c.x() + 2, c.y()),
-                                       QPoint(c.x() - 2, c.y() + h)}));
+        painter->setClipRect(rect);
+        painter->setPen(palette().color(QPalette::WindowText));
+        const QPoint c = rect.center();
+        for (int i = 0; i <= 3; ++i)
+            painter->drawLine(c.x() - 2 + i, c.y() - 3 + i, c.x() - 2 + i, c.y() + 3 - i);
         painter->restore();
     }
 }
