@@ -32,8 +32,8 @@ struct PageRange {
 PageRange selectedPages(const PageSource& source, const QPrinter& printer);
 
 // Prints the pages the printer's range selects (all of them when none is set).
-// Throws PaintError when the printer fails or reports the job aborted, and
-// runtime_error when a system printer's queue did not take the job or is stopped.
+// Throws PaintError when the printer fails or reports the job aborted, or when
+// a system printer's queue did not take the job or is stopped.
 void printPages(const PageSource& source, QPrinter& printer);
 
 }  // namespace report

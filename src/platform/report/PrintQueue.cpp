@@ -1,5 +1,7 @@
 #include "PrintQueue.h"
 
+#include "PagePainter.h"
+
 #include <cups/cups.h>
 
 #include <stdexcept>
@@ -37,7 +39,7 @@ int newestActiveJob(const QByteArray& queue) {
 }
 
 [[noreturn]] void fail(const QString& reason) {
-    throw std::runtime_error(reason.toStdString());
+    throw PaintError(reason.toStdString());
 }
 
 }  // namespace
@@ -49,26 +51,25 @@ PrintQueue::PrintQueue(const QString& printerName)
 void PrintQueue::confirmJobSent() const {
     // Qt's hand-over to CUPS is the last CUPS request of this thread.
     const ipp_status_t sent = cupsLastError();
-    const QString lastError = QString::fromLocal8Bit(cupsLastErrorString());
     const QByteArray queue = name_.toLocal8Bit();
     const Dest dest(queue);
     if (dest.dest == nullptr)
-        fail(QStringLiteral("a impressora \"%1\" não existe mais no servidor de impressão.")
+        fail(QStringLiteral("a impressora \"%1\" não existe mais no servidor de impressão")
                  .arg(name_));
     if (sent > IPP_STATUS_OK_EVENTS_COMPLETE) {
         if (dest.option("printer-is-accepting-jobs") == "false")
-            fail(QStringLiteral("a impressora \"%1\" não está aceitando trabalhos.").arg(name_));
-        fail(QStringLiteral("o servidor de impressão recusou o trabalho para a impressora "
-                            "\"%1\" (%2).")
-                 .arg(name_, lastError));
+            fail(QStringLiteral("a impressora \"%1\" não está aceitando trabalhos").arg(name_));
+        // The print service's own words may be English: name the printer only.
+        fail(QStringLiteral("o servidor de impressão recusou o trabalho para a impressora \"%1\"")
+                 .arg(name_));
     }
     // IPP's printer-state 5: stopped.
     if (dest.option("printer-state") == "5") {
         const int job = newestActiveJob(queue);
         if (job > newestJobBefore_)
             cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
-        fail(QStringLiteral("a impressora \"%1\" está parada no servidor de impressão. O trabalho "
-                            "foi cancelado; reative a impressora ou escolha outra.")
+        fail(QStringLiteral("a impressora \"%1\" está parada no servidor de impressão; o trabalho "
+                            "foi cancelado: reative a impressora ou escolha outra")
                  .arg(name_));
     }
 }

@@ -15,7 +15,7 @@ class PrintQueue {
 
     const QString& name() const noexcept { return name_; }
 
-    // Throws std::runtime_error with the reason, in Portuguese, when the job did
+    // Throws PaintError with the reason, in Portuguese, when the job did
     // not reach the queue, or when the queue is stopped: the job is cancelled
     // then, so that it does not come out later without the operator knowing.
     void confirmJobSent() const;

@@ -288,6 +288,7 @@ TEST_F(CupsPrint, AQueueThatStopsOrGoesAwayWhilePrintingIsReported) {
         EXPECT_TRUE(text.startsWith("Não foi possível imprimir: ")) << text.toStdString();
         EXPECT_TRUE(text.contains("\"" + queue + "\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u'.') && !text.endsWith(QStringLiteral(".."))) << text.toStdString();
         // Nothing waits in the queue to come out later.
         if (std::string(c.name) != "removed") {
             EXPECT_TRUE(queueIdle(queue));
