@@ -50,8 +50,9 @@ bool plausibleMm(double v) {
 }
 
 bool plausible(const Page& page) {
+    // A page of less than a millimetre would be zoomed past what a view can show.
     if (!plausibleMm(page.size.width()) || !plausibleMm(page.size.height()) ||
-        page.size.width() <= 0 || page.size.height() <= 0) {
+        page.size.width() < 1 || page.size.height() < 1) {
         return false;
     }
     for (const TextItem& t : page.texts) {
@@ -160,7 +161,7 @@ std::unique_ptr<ArchivePages> ArchivePages::open(const QString& path) {
         offsets.push_back(in.device()->pos());
         quint32 length = 0;
         in >> length;
-        if (in.status() != QDataStream::Ok || length == 0xFFFFFFFFu ||
+        if (in.status() != QDataStream::Ok || length > in.device()->bytesAvailable() ||
             in.skipRawData(static_cast<int>(length)) != static_cast<int>(length)) {
             failRead(path, QStringLiteral("arquivo danificado"));
         }

@@ -102,6 +102,9 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     };
     std::string nanWidth = bytes;
     nanWidth.replace(page2Block, 8, std::string(8, '\xFF'));
+    // Found by fuzzing: a page a hair wide was zoomed past the view's range.
+    std::string hairWidth = bytes;
+    hairWidth.replace(page2Block, 8, std::string("\x2C\x5D\x00\x00\x00\x00\x00\x00", 8));
     std::string hugeFont = bytes;
     {
         // The first text's point size: after the page size, the count, the
@@ -121,6 +124,7 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
         shortBlock.erase(page2Block + n, 1);
     }
     for (const Case& c : {Case{"nan-width", nanWidth, "página 2 danificada"},
+                          Case{"hair-width", hairWidth, "página 2 danificada"},
                           Case{"huge-font", hugeFont, "página 2 danificada"},
                           Case{"short-block", shortBlock, "página 2 danificada"},
                           Case{"trailing", bytes + "x", "arquivo danificado"}}) {
