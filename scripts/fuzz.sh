@@ -8,7 +8,8 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-"fuzz_ini fuzz_date_time fuzz_statement fuzz_xml_packet fuzz_report_layout"}
+TARGETS=${*:-"fuzz_ini fuzz_date_time fuzz_statement fuzz_xml_packet fuzz_report_layout
+  fuzz_service_reply fuzz_file_version fuzz_report_archive"}
 
 scripts/setup-packages.sh
 
@@ -31,7 +32,7 @@ for target in $TARGETS; do
   rm -f "$findings"/crash-* "$findings"/timeout-* "$findings"/oom-* "$findings"/leak-* \
     "$findings"/slow-unit-* "$findings"/fuzz-*.log
   case "$target" in
-    fuzz_report_layout) maxlen=65536 ;;
+    fuzz_report_layout | fuzz_report_archive) maxlen=65536 ;;
     fuzz_xml_packet) maxlen=16384 ;;
     *) maxlen=4096 ;;
   esac

@@ -34,7 +34,8 @@ struct Fd {
     int fd;
     explicit Fd(int f) : fd(f) {}
     ~Fd() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -44,8 +45,10 @@ bool readAt(int fd, void* buffer, std::size_t size, off_t offset) {
     auto* out = static_cast<char*>(buffer);
     while (size > 0) {
         const ssize_t n = ::pread(fd, out, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         out += n;
         size -= static_cast<std::size_t>(n);
         offset += n;
@@ -61,7 +64,8 @@ std::string executablePath() {
 }
 
 std::string executableDirectory() {
-    if (!executableOverride().empty()) return executableOverride();
+    if (!executableOverride().empty())
+        return executableOverride();
     const std::string path = executablePath();
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -73,7 +77,8 @@ void setExecutableDirectoryForTesting(std::string directory) {
 
 std::optional<std::string> environmentVariable(const std::string& name) {
     const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
+    if (value == nullptr)
+        return std::nullopt;
     return std::string(value);
 }
 
@@ -88,7 +93,8 @@ bool directoryExists(const std::string& path) {
 }
 
 bool createDirectories(const std::string& path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return !ec && directoryExists(path);
@@ -97,8 +103,10 @@ bool createDirectories(const std::string& path) {
 static bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t w = ::write(fd, data, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
         data += w;
         size -= static_cast<std::size_t>(w);
     }
@@ -107,18 +115,24 @@ static bool writeAll(int fd, const char* data, std::size_t size) {
 
 bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
     Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.fd < 0) return false;
+    if (in.fd < 0)
+        return false;
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (::fstat(in.fd, &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
     // O_EXCL makes the refusal atomic: a copy made meanwhile by another process wins.
     Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
-    if (out.fd < 0) return false;
+    if (out.fd < 0)
+        return false;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return true;
-        if (n < 0 || !writeAll(out.fd, buffer, static_cast<std::size_t>(n))) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return true;
+        if (n < 0 || !writeAll(out.fd, buffer, static_cast<std::size_t>(n)))
+            break;
     }
     // Leave no half-written copy behind.
     ::unlink(to.c_str());
@@ -127,8 +141,8 @@ bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
 
 ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
     const auto slash = path_.rfind('/');
-    temp_ = (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) +
-            ".tmp-XXXXXX";
+    temp_ =
+        (slash == std::string::npos ? std::string() : path_.substr(0, slash + 1)) + ".tmp-XXXXXX";
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) {
         error_ = errno;
@@ -145,32 +159,41 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
         ::umask(mask);
         mode &= ~mask;
     }
-    if (::fchmod(fd_, mode) != 0) error_ = errno;
+    if (::fchmod(fd_, mode) != 0)
+        error_ = errno;
 }
 
-ReplacementFile::~ReplacementFile() { discard(); }
+ReplacementFile::~ReplacementFile() {
+    discard();
+}
 
 void ReplacementFile::write(std::string_view data) {
-    if (error_ != 0 || fd_ < 0) return;
+    if (error_ != 0 || fd_ < 0)
+        return;
     errno = 0;
-    if (!writeAll(fd_, data.data(), data.size())) error_ = errno != 0 ? errno : EIO;
+    if (!writeAll(fd_, data.data(), data.size()))
+        error_ = errno != 0 ? errno : EIO;
 }
 
 std::optional<std::string> ReplacementFile::failure() const {
-    if (error_ == 0) return std::nullopt;
+    if (error_ == 0)
+        return std::nullopt;
     return std::string(std::strerror(error_));
 }
 
 std::optional<std::string> ReplacementFile::commit() {
     if (fd_ >= 0) {
-        if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
-        if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+        if (error_ == 0 && ::fsync(fd_) != 0)
+            error_ = errno;
+        if (::close(fd_) != 0 && error_ == 0)
+            error_ = errno;
         fd_ = -1;
         if (error_ == 0 && ::rename(temp_.c_str(), path_.c_str()) == 0) {
             temp_.clear();
             return std::nullopt;
         }
-        if (error_ == 0) error_ = errno;
+        if (error_ == 0)
+            error_ = errno;
     }
     discard();
     return std::string(std::strerror(error_ != 0 ? error_ : EIO));
@@ -181,7 +204,8 @@ void ReplacementFile::discard() noexcept {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
     temp_.clear();
 }
 
@@ -199,33 +223,50 @@ void alertSound() {
     }
 }
 
-void setAlertSoundHandler(std::function<void()> handler) { alertHandler() = std::move(handler); }
+void setAlertSoundHandler(std::function<void()> handler) {
+    alertHandler() = std::move(handler);
+}
 
 std::optional<FileVersion> readFileVersion(const std::string& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0) return std::nullopt;
+    if (fd.fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0)
+        return std::nullopt;
+    // Offsets and sizes from the file are trusted only as far as the file
+    // reaches: a damaged one must not ask for a huge buffer.
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    auto inFile = [fileSize](std::uint64_t offset, std::uint64_t size) {
+        return offset <= fileSize && size <= fileSize - offset;
+    };
     Elf64_Ehdr eh{};
     if (!readAt(fd.fd, &eh, sizeof eh, 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
         eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) ||
         eh.e_shstrndx >= eh.e_shnum) {
         return std::nullopt;
     }
+    if (!inFile(eh.e_shoff, std::uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr)))
+        return std::nullopt;
     std::vector<Elf64_Shdr> sections(eh.e_shnum);
     if (!readAt(fd.fd, sections.data(), sections.size() * sizeof(Elf64_Shdr),
                 static_cast<off_t>(eh.e_shoff))) {
         return std::nullopt;
     }
     const Elf64_Shdr& names = sections[eh.e_shstrndx];
+    if (!inFile(names.sh_offset, names.sh_size))
+        return std::nullopt;
     std::vector<char> strtab(names.sh_size + 1, '\0');
     if (!readAt(fd.fd, strtab.data(), names.sh_size, static_cast<off_t>(names.sh_offset))) {
         return std::nullopt;
     }
     for (const auto& s : sections) {
-        if (s.sh_name >= names.sh_size || std::strcmp(&strtab[s.sh_name], kVersionSectionName) != 0) {
+        if (s.sh_name >= names.sh_size ||
+            std::strcmp(&strtab[s.sh_name], kVersionSectionName) != 0) {
             continue;
         }
         FixedFileInfo info{};
-        if (s.sh_size < sizeof info ||
+        if (s.sh_size < sizeof info || !inFile(s.sh_offset, sizeof info) ||
             !readAt(fd.fd, &info, sizeof info, static_cast<off_t>(s.sh_offset)) ||
             info.signature != kFixedFileInfoSignature) {
             return std::nullopt;

@@ -129,10 +129,14 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PreviewWindow::setPages(std::unique_ptr<PageSource> pages) {
+    // The first page is built before anything changes: a source that cannot
+    // give it leaves the preview showing what it showed.
+    Page first = pages->pageCount() > 0 ? pages->page(0) : Page{QSizeF(210, 297), {}, {}};
     pages_ = std::move(pages);
     match_.reset();
-    current_ = -1;
-    showPage(0);
+    current_ = 0;
+    view_->setPage(std::move(first));
+    updateNavigation();
 }
 
 int PreviewWindow::pageCount() const {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include "FileOutput.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace report {
@@ -39,6 +40,38 @@ bool plausibleCount(quint32 count, const QDataStream& in, qsizetype minItemBytes
     return count <= in.device()->bytesAvailable() / minItemBytes;
 }
 
+// Measures a page can hold. Anything else comes from a damaged file and would
+// only be drawn wrong, or not at all, by the painter.
+constexpr double kMaxPageMm = 10000;
+constexpr double kMaxPointSize = 1000;
+
+bool plausibleMm(double v) {
+    return std::isfinite(v) && std::fabs(v) <= kMaxPageMm;
+}
+
+bool plausible(const Page& page) {
+    // A page of less than a millimetre would be zoomed past what a view can show.
+    if (!plausibleMm(page.size.width()) || !plausibleMm(page.size.height()) ||
+        page.size.width() < 1 || page.size.height() < 1) {
+        return false;
+    }
+    for (const TextItem& t : page.texts) {
+        if (!plausibleMm(t.pos.x()) || !plausibleMm(t.pos.y()) || !plausibleMm(t.width) ||
+            !std::isfinite(t.font.pointSize) || t.font.pointSize <= 0 ||
+            t.font.pointSize > kMaxPointSize) {
+            return false;
+        }
+    }
+    for (const LineItem& l : page.lines) {
+        if (!plausibleMm(l.from.x()) || !plausibleMm(l.from.y()) || !plausibleMm(l.to.x()) ||
+            !plausibleMm(l.to.y()) || !std::isfinite(l.weightPt) || l.weightPt < 0 ||
+            l.weightPt > kMaxPointSize) {
+            return false;
+        }
+    }
+    return true;
+}
+
 Page decodePage(const QByteArray& block) {
     QDataStream in(block);
     in.setVersion(kStreamVersion);
@@ -67,7 +100,7 @@ Page decodePage(const QByteArray& block) {
         l.from = QPointF(x1, y1);
         l.to = QPointF(x2, y2);
     }
-    if (in.status() != QDataStream::Ok)
+    if (in.status() != QDataStream::Ok || !in.atEnd() || !plausible(page))
         throw std::runtime_error("damaged page");
     return page;
 }
@@ -128,12 +161,19 @@ std::unique_ptr<ArchivePages> ArchivePages::open(const QString& path) {
         offsets.push_back(in.device()->pos());
         quint32 length = 0;
         in >> length;
-        if (in.status() != QDataStream::Ok || length == 0xFFFFFFFFu ||
+        if (in.status() != QDataStream::Ok || length > in.device()->bytesAvailable() ||
             in.skipRawData(static_cast<int>(length)) != static_cast<int>(length)) {
             failRead(path, QStringLiteral("arquivo danificado"));
         }
     }
-    return std::make_unique<ArchivePages>(Key{}, std::move(data), std::move(offsets), path);
+    if (!in.atEnd())
+        failRead(path, QStringLiteral("arquivo danificado"));
+    auto pages = std::make_unique<ArchivePages>(Key{}, std::move(data), std::move(offsets), path);
+    // Every page is read once here, so a damaged one is refused before the
+    // preview gives up what it shows, not later when the operator turns to it.
+    for (int i = 0; i < pages->pageCount(); ++i)
+        pages->page(i);
+    return pages;
 }
 
 ArchivePages::ArchivePages(Key, QByteArray data, std::vector<qsizetype> offsets, QString path)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 namespace {
 
 bool samePage(const report::Page& a, const report::Page& b) {
@@ -69,6 +72,73 @@ TEST(ReportArchive, RefusesFilesThatAreNotWholeArchives) {
     }
     EXPECT_THROW(report::ArchivePages::open(QString::fromStdString(dir.file("missing.raf"))),
                  report::FileError);
+}
+
+// The header and the block lengths hold together, but a page inside does not:
+// refused when opened, naming the page, not when the page is turned to.
+TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
+    testsupport::TempDir dir;
+    const auto data = fixtures::rows(25);
+    const report::ReportPages pages(fixtures::definition(), data, fixtures::kPrintedAt);
+    const std::string good = dir.file("good.raf");
+    report::writeArchive(pages, QString::fromStdString(good));
+    const std::string bytes = testsupport::readFile(good);
+    ASSERT_GE(pages.pageCount(), 2);
+
+    // Magic, version and count, then each page as a big-endian length and its block.
+    auto lengthAt = [&](std::size_t at) {
+        std::uint32_t n = 0;
+        for (int i = 0; i < 4; ++i)
+            n = n << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return static_cast<std::size_t>(n);
+    };
+    const std::size_t page2 = 10 + 4 + lengthAt(10);
+    const std::size_t page2Block = page2 + 4;
+
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    std::string nanWidth = bytes;
+    nanWidth.replace(page2Block, 8, std::string(8, '\xFF'));
+    // Found by fuzzing: a page a hair wide was zoomed past the view's range.
+    std::string hairWidth = bytes;
+    hairWidth.replace(page2Block, 8, std::string("\x2C\x5D\x00\x00\x00\x00\x00\x00", 8));
+    std::string hugeFont = bytes;
+    {
+        // The first text's point size: after the page size, the count, the
+        // position, the width, the text and the family.
+        std::size_t at = page2Block + 8 + 8 + 4 + 3 * 8;
+        at += 4 + lengthAt(at);
+        at += 4 + lengthAt(at);
+        const char big[8] = {'\x7F', '\xEF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
+        hugeFont.replace(at, 8, std::string(big, 8));
+    }
+    std::string shortBlock = bytes;
+    {
+        // The block of page 2 one byte shorter, its length saying so.
+        const std::size_t n = lengthAt(page2) - 1;
+        for (int i = 0; i < 4; ++i)
+            shortBlock[page2 + static_cast<std::size_t>(i)] = static_cast<char>(n >> (24 - 8 * i));
+        shortBlock.erase(page2Block + n, 1);
+    }
+    for (const Case& c : {Case{"nan-width", nanWidth, "página 2 danificada"},
+                          Case{"hair-width", hairWidth, "página 2 danificada"},
+                          Case{"huge-font", hugeFont, "página 2 danificada"},
+                          Case{"short-block", shortBlock, "página 2 danificada"},
+                          Case{"trailing", bytes + "x", "arquivo danificado"}}) {
+        const std::string path = dir.file(std::string(c.name) + ".raf");
+        testsupport::writeFile(path, c.content);
+        try {
+            report::ArchivePages::open(QString::fromStdString(path));
+            ADD_FAILURE() << c.name << " was opened";
+        } catch (const report::FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos)
+                << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -164,6 +164,32 @@ TEST_F(Preview, SavesAnArchiveAndOpensItAgain) {
     EXPECT_EQ(other.currentMatch()->page, 1);
 }
 
+// A damaged archive gives an error box naming the file, and the preview goes
+// on showing the report it showed, on the same page.
+TEST_F(Preview, ADamagedArchiveLeavesThePreviewAsItWas) {
+    const QString path = QString::fromStdString(dir_.file("ReportArchive.raf"));
+    ASSERT_TRUE(window_->saveArchive(path));
+    std::string bytes = testsupport::readFile(path.toStdString());
+    // The last page's block: its last line's weight made NaN.
+    bytes.replace(bytes.size() - 8, 8, std::string(8, '\xFF'));
+    testsupport::writeFile(path.toStdString(), bytes);
+
+    window_->goToPage(2);
+    const int texts = static_cast<int>(window_->shownPage().texts.size());
+    testsupport::MessageCatcher catcher;
+    EXPECT_FALSE(window_->openArchive(path));
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_EQ(catcher.messages[0].icon, widgets::MessageIcon::Error);
+    EXPECT_TRUE(catcher.messages[0].text.contains(path));
+    EXPECT_TRUE(catcher.messages[0].text.contains("página 4 danificada"));
+    EXPECT_EQ(window_->pageCount(), 4);
+    EXPECT_EQ(window_->currentPage(), 2);
+    EXPECT_EQ(static_cast<int>(window_->shownPage().texts.size()), texts);
+    EXPECT_NE(fixtures::findText(window_->shownPage(), "Página 3 de 4"), nullptr);
+    window_->goToPage(3);
+    EXPECT_NE(fixtures::findText(window_->shownPage(), "Página 4 de 4"), nullptr);
+}
+
 TEST_F(Preview, AsksForFileNamesInTheDocumentsFolder) {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(report::PreviewWindow::defaultPdfPath(), QDir(documents).filePath("Report.pdf"));
