@@ -25,7 +25,8 @@ MemoHighlight::MemoHighlight(QPlainTextEdit* memo, const dataset::ResultSet& set
         if (!whole_)
             apply();
     });
-    memo_->viewport()->installEventFilter(this);
+    viewport_ = memo_->viewport();
+    viewport_->installEventFilter(this);
 }
 
 void MemoHighlight::setFilter(const std::string& filter) {
@@ -35,7 +36,9 @@ void MemoHighlight::setFilter(const std::string& filter) {
 }
 
 bool MemoHighlight::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == memo_->viewport() && event->type() == QEvent::Resize && !whole_)
+    // The viewport still sends events while the memo around it is destroyed:
+    // look at the memo only for a resize, which never comes then.
+    if (event->type() == QEvent::Resize && watched == viewport_ && !whole_)
         apply();
     return QObject::eventFilter(watched, event);
 }

@@ -42,6 +42,7 @@ class MemoHighlight : public QObject {
     std::size_t bytePosition(int position) const;
 
     QPlainTextEdit* memo_;
+    QObject* viewport_ = nullptr;
     const dataset::ResultSet* set_;
     std::string fieldName_;
     int field_ = -1;
