@@ -8,6 +8,7 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "LogFollower.h"
 #include "LogReport.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
@@ -19,8 +20,8 @@
 #include "widgets/DataSource.h"
 #include "widgets/Focus.h"
 #include "widgets/Fonts.h"
-#include "widgets/GridLook.h"
 #include "widgets/Glyphs.h"
+#include "widgets/GridLook.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/ResultSetModel.h"
 
@@ -206,6 +207,15 @@ void TfrmPrincipal_Log::showEvent(QShowEvent* event) {
         dsLog->bindField(ui->DBEdit5, QStringLiteral("TABELA"));
         dsLog->bindField(ui->DBMemo1, QStringLiteral("LOG"));
         commands_ = new ResultViewCommands(*ui, *gridModel_, dmLog->cdsPesq, this);
+        follower_ = new LogFollower(dmLog->cdsPesq, dmLog->sqlNovos, ui->DBGrid1, this);
+        commands_->addCommand(follower_->action());
+        connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
+            showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
+        });
+        follower_->onFailure = [](const firebird::DatabaseError& e) {
+            if (connectionLost(e))
+                dmLog->BDLog.close();
+        };
     }
     ui->edData1->setFocus();
     widgets::runGuarded([this] { FormShow(); });
@@ -291,6 +301,8 @@ void TfrmPrincipal_Log::BitBtn1Click() {
         return;
     }
     dmLog->cdsPesq.close();
+    if (follower_ != nullptr)
+        follower_->setSearch(pesquisa);
     if (commands_ != nullptr)
         commands_->setTextFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
@@ -343,6 +355,8 @@ void TfrmPrincipal_Log::showCount(const QString& text) {
 }
 
 void TfrmPrincipal_Log::BitBtn2Click() {
+    if (follower_ != nullptr)
+        follower_->stop();
     ui->edData1->clear();
     ui->edData2->clear();
     ui->edHora1->clear();

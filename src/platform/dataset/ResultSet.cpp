@@ -42,6 +42,16 @@ void ResultSet::close() {
     notify(ResultSetEvent::Closed);
 }
 
+void ResultSet::append(const RowStore& more) {
+    if (!rows_)
+        throw std::logic_error("the result set is closed");
+    if (more.size() == 0)
+        return;
+    firstAppended_ = rows_->size();
+    rows_->append(more);
+    notify(ResultSetEvent::RowsAppended);
+}
+
 const std::vector<FieldDef>& ResultSet::fields() const noexcept {
     static const std::vector<FieldDef> none;
     return rows_ ? rows_->fields() : none;
