@@ -1,6 +1,7 @@
 #include "Principal_Log.h"
 
 #include "Config_Conexao/Config_Conexao.h"
+#include "Dados_Log/ConnectionLoss.h"
 #include "Dados_Log/Dados_Log.h"
 #include "Version.h"
 #include "os/FileVersion.h"
@@ -52,22 +53,6 @@ const os::FixedFileInfo tracoraFixedFileInfo = {
 namespace {
 
 const QString kCaptionTail = QStringLiteral("Visualizador de Log - Marbeton S/C Zozu Software");
-
-// Errors after which the attachment is of no more use.
-bool connectionLost(const firebird::DatabaseError& e) {
-    switch (e.engineCode()) {
-        case isc_network_error:
-        case isc_net_read_err:
-        case isc_net_write_err:
-        case isc_lost_db_connection:
-        case isc_shutdown:
-        case isc_att_shutdown:
-        case isc_conn_lost:
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 
@@ -312,37 +297,33 @@ void TfrmPrincipal_Log::BitBtn1Click() {
 }
 
 void TfrmPrincipal_Log::runSearch() {
-    // A connection lost earlier is made again here, with the settings read afresh.
-    dmLog->BDLog.setConnected(true);
-
-    // While the rows arrive the count line shows them and Esc cancels; the
-    // operator's other input waits.
-    const QString before = ui->pnRecordCount->text();
-    bool cancelled = false;
-    widgets::InputBlocker blocker([&] {
-        cancelled = true;
-        dmLog->dspPesq.cancel();
-    });
-    // The rows are fetched on a thread of their own, so Esc is seen also
-    // while the server is still working on the first row.
-    dmLog->dspPesq.setWaiting([this](std::size_t rows) {
-        showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    });
-    struct StopWaiting {
-        ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
-    } stopWaiting;
-    try {
-        dmLog->dspPesq.open(dmLog->cdsPesq);
-    } catch (const firebird::DatabaseError& e) {
-        showCount(before);
-        if (cancelled && e.engineCode() == isc_cancelled) {
-            throw std::runtime_error("Pesquisa cancelada pelo operador.");
+    withLiveConnection(dmLog->BDLog, [this] {
+        // While the rows arrive the count line shows them and Esc cancels; the
+        // operator's other input waits.
+        const QString before = ui->pnRecordCount->text();
+        bool cancelled = false;
+        widgets::InputBlocker blocker([&] {
+            cancelled = true;
+            dmLog->dspPesq.cancel();
+        });
+        // The rows are fetched on a thread of their own, so Esc is seen also
+        // while the server is still working on the first row.
+        dmLog->dspPesq.setWaiting([this](std::size_t rows) {
+            showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        });
+        struct StopWaiting {
+            ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
+        } stopWaiting;
+        try {
+            dmLog->dspPesq.open(dmLog->cdsPesq);
+        } catch (const firebird::DatabaseError& e) {
+            showCount(before);
+            if (cancelled && e.engineCode() == isc_cancelled)
+                throw std::runtime_error("Pesquisa cancelada pelo operador.");
+            throw;
         }
-        if (connectionLost(e))
-            dmLog->BDLog.close();
-        throw;
-    }
+    });
 }
 
 void TfrmPrincipal_Log::showCount(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FetchCancel.h"
 #include "ResultSet.h"
 
 #include <atomic>
@@ -16,7 +17,9 @@ namespace dataset {
 
 // Fills a result set with every row of a statement component's query, with
 // the field definitions of its description and the packet attributes of its
-// ordering, its table's keys and the connection's locale code.
+// ordering, its table's keys and the connection's locale code. The rows come
+// by the fetch strategy of RowFetch, on a thread of its own when the caller
+// waits (BackgroundFetch), and stop at the operator's cancel (FetchCancel).
 class Provider {
   public:
     // Short texts come inline up to this many bytes; longer ones as blobs.
@@ -58,7 +61,6 @@ class Provider {
         PacketParams params;
     };
     Fetched fetch(firebird::Transaction& transaction);
-    Fetched fetchWhileWaiting(firebird::Transaction& transaction);
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;
@@ -68,8 +70,7 @@ class Provider {
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<isc_db_handle*> running_{nullptr};
+    FetchCancel cancel_;
 };
 
 }  // namespace dataset
