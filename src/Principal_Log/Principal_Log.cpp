@@ -299,13 +299,18 @@ void TfrmPrincipal_Log::BitBtn1Click() {
 void TfrmPrincipal_Log::runSearch() {
     withLiveConnection(dmLog->BDLog, [this] {
         // While the rows arrive the count line shows them and Esc cancels; the
-        // operator's other input waits.
+        // grid shows those read so far and the operator may move in it and
+        // read the detail. Other input, print, export and a new search
+        // included, waits for the whole result.
         const QString before = ui->pnRecordCount->text();
         bool cancelled = false;
-        widgets::InputBlocker blocker([&] {
-            cancelled = true;
-            dmLog->dspPesq.cancel();
-        });
+        widgets::InputBlocker blocker(
+            [&] {
+                cancelled = true;
+                dmLog->dspPesq.cancel();
+            },
+            {ui->DBGrid1, ui->DBMemo1});
+        ui->DBGrid1->setFocus();
         // The rows are fetched on a thread of their own, so Esc is seen also
         // while the server is still working on the first row.
         dmLog->dspPesq.setWaiting([this](std::size_t rows) {

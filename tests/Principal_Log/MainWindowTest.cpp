@@ -41,7 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -1177,6 +1179,74 @@ TEST_F(MainWindow, FollowingStopsAtANewSearchANovaPesquisaOrItsCommand) {
         EXPECT_EQ(ui().DBGrid1->model()->rowCount(), rows);
         EXPECT_EQ(count(), counted);
     }
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+}
+
+TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
+    module_->BDLog.execute(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 20000) DO BEGIN "
+        "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'linha ' "
+        "|| :i); i = i + 1; END END");
+    show();
+    QTableView* grid = ui().DBGrid1;
+    QAbstractItemModelTester tester(grid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // The fetch paced, so that the operator finds it under way.
+    module_->dspPesq.setProgress(
+        [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 500);
+    const std::string xml = exeDir_.file("Log.xml");
+    bool printed = false;
+    QObject::connect(ui().BitBtn3, &QPushButton::clicked, [&] { printed = true; });
+
+    struct During {
+        int rows = 0;
+        QString count;
+        int clicked = -1;
+        QString memo;
+        int paged = -1;
+        int scrolled = 0;
+    } during;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (during.rows > 0 || grid->model()->rowCount() < 100)
+            return;
+        during.rows = grid->model()->rowCount();
+        during.count = count();
+        // The operator reads the rows already there: a click, a page down.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(3, 1)).center());
+        during.clicked = grid->currentIndex().row();
+        during.memo = ui().DBMemo1->toPlainText();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        during.paged = grid->currentIndex().row();
+        during.scrolled = grid->verticalScrollBar()->value();
+        // Print and export need the whole result: they wait.
+        QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(ui().BitBtn4, Qt::LeftButton);
+    });
+    probe.start(10);
+    ui().cbUsers->setEditText("ANA");
+    search();
+    probe.stop();
+    module_->dspPesq.setProgress(nullptr);
+
+    ASSERT_GT(during.rows, 0) << "no rows were shown before the last arrived";
+    EXPECT_LT(during.rows, 20000);
+    EXPECT_TRUE(during.count.endsWith("registro(s) lido(s)...")) << during.count.toStdString();
+    EXPECT_EQ(during.clicked, 3);
+    EXPECT_EQ(during.memo, "linha 3");
+    EXPECT_GT(during.paged, 3);
+    EXPECT_GT(during.scrolled, 0);
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(std::filesystem::exists(xml));
+
+    // Complete: the final count, the operator's entry still current.
+    EXPECT_EQ(count(), "-> 20000 registro(s) encontrado(s)");
+    EXPECT_EQ(grid->model()->rowCount(), 20000);
+    EXPECT_EQ(grid->currentIndex().row(), during.paged);
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), QStringLiteral("linha %1").arg(during.paged));
+    ui().BitBtn4->click();
+    EXPECT_TRUE(std::filesystem::exists(xml));
     EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 

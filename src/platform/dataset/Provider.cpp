@@ -3,6 +3,7 @@
 #include "BackgroundFetch.h"
 #include "ResultDescription.h"
 #include "RowFetch.h"
+#include "RowHandover.h"
 
 #include "firebird/SqlConnection.h"
 #include "firebird/SqlDataSet.h"
@@ -41,17 +42,41 @@ void Provider::open(ResultSet& target) {
     cancel_.add(db);
     try {
         if (waiting_) {
+            // The target opens as soon as the rows are described and takes
+            // them as they come, so the operator can read the first ones.
+            RowHandover handover;
+            bool shown = false;
+            auto publish = [&] {
+                if (!shown) {
+                    auto described = handover.description();
+                    if (!described)
+                        return;
+                    target.open(RowStore(std::move(described->fields)),
+                                std::move(described->params));
+                    shown = true;
+                }
+                for (const RowStore& rows : handover.take())
+                    target.append(rows);
+            };
             fetchedRows_.store(0, std::memory_order_relaxed);
-            runWhileWaiting([&] { fetched.emplace(fetch(transaction)); },
-                            [&] { waiting_(fetchedRows_.load(std::memory_order_relaxed)); },
+            runWhileWaiting([&] { fetched.emplace(fetch(transaction, &handover)); },
+                            [&] {
+                                publish();
+                                waiting_(fetchedRows_.load(std::memory_order_relaxed));
+                            },
                             waitInterval_, [&] { cancel(); });
-        } else {
-            fetched.emplace(fetch(transaction));
+            cancel_.remove(db);
+            transaction.commit();
+            publish();
+            target.append(fetched->rows);
+            return;
         }
+        fetched.emplace(fetch(transaction, nullptr));
     } catch (...) {
         // Before the transaction is released, so a cancel still pending
         // cannot fail its rollback.
         cancel_.remove(db);
+        target.close();
         throw;
     }
     cancel_.remove(db);
@@ -59,7 +84,7 @@ void Provider::open(ResultSet& target) {
     target.open(std::move(fetched->rows), std::move(fetched->params));
 }
 
-Provider::Fetched Provider::fetch(firebird::Transaction& transaction) {
+Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandover* handover) {
     firebird::SqlConnection& connection = statement_->connection();
     const std::string& sql = statement_->commandText();
     firebird::Statement described =
@@ -67,7 +92,10 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction) {
     Fetched out{RowStore(fieldDefs(described.columns())),
                 packetParams(connection.attachment(), transaction, sql, described.columns(),
                              connection.params())};
+    if (handover != nullptr)
+        handover->describe(out.rows.fields(), out.params);
     RowFetchOptions options;
+    options.handover = handover;
     options.inlineLimit = inlineLimit_;
     options.progress = progress_;
     options.progressEvery = progressEvery_;

@@ -15,6 +15,8 @@ class Transaction;
 
 namespace dataset {
 
+class RowHandover;
+
 // Fills a result set with every row of a statement component's query, with
 // the field definitions of its description and the packet attributes of its
 // ordering, its table's keys and the connection's locale code. The rows come
@@ -32,7 +34,9 @@ class Provider {
 
     // Closes the target, runs the query and opens the target with all its rows.
     // Any failure, a cancel included, throws a DatabaseError and leaves the
-    // target closed.
+    // target closed. While waiting (see setWaiting), the target opens as soon
+    // as the query is described and the rows read so far are appended to it
+    // before each call of `waiting`.
     void open(ResultSet& target);
 
     // Called with the number of rows fetched so far, every `every` rows, on
@@ -60,7 +64,7 @@ class Provider {
         RowStore rows;
         PacketParams params;
     };
-    Fetched fetch(firebird::Transaction& transaction);
+    Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;

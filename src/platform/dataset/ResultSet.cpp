@@ -49,6 +49,9 @@ void ResultSet::append(const RowStore& more) {
         return;
     firstAppended_ = rows_->size();
     rows_->append(more);
+    // An empty set gets its first row current, as an opened one does.
+    if (firstAppended_ == 0)
+        eof_ = false;
     notify(ResultSetEvent::RowsAppended);
 }
 

@@ -16,7 +16,7 @@
 namespace dataset {
 
 // RowsAppended: rows were added at the end, from firstAppended() on; the
-// current row stays where it was.
+// current row stays where it was, or is the first when the set was empty.
 enum class ResultSetEvent { Opened, Closed, RowChanged, RowsAppended };
 
 // A read-only result held whole in memory, with one current row that every

@@ -2,6 +2,7 @@
 
 #include "FetchCancel.h"
 #include "InlineTexts.h"
+#include "RowHandover.h"
 
 #include "firebird/Statement.h"
 
@@ -26,8 +27,8 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
         }
     }
 
-    const std::vector<FieldDef>& defs = rows.fields();
-    std::vector<std::string> blobs(defs.size());  // reused from row to row
+    const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
+    std::vector<std::string> blobs(defs.size());       // reused from row to row
     run->execute();
     std::size_t count = 0;
     while (run->fetch()) {
@@ -62,6 +63,8 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
             }
         }
         rows.commitRow();
+        if (options.handover != nullptr && options.handover->wanted())
+            options.handover->give(rows);
         ++count;
         if (options.fetchedRows != nullptr)
             options.fetchedRows->store(count, std::memory_order_relaxed);

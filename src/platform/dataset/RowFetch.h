@@ -16,6 +16,7 @@ class Transaction;
 namespace dataset {
 
 class FetchCancel;
+class RowHandover;
 
 struct RowFetchOptions {
     // Short texts come inline up to this many bytes; longer ones as blobs. 0
@@ -26,6 +27,9 @@ struct RowFetchOptions {
     std::size_t progressEvery = 5000;
     // When set, holds the rows fetched so far, for another thread to read.
     std::atomic<std::size_t>* fetchedRows = nullptr;
+    // When set, the rows read so far are given to it whenever it asks, and
+    // `rows` holds only those read since.
+    RowHandover* handover = nullptr;
 };
 
 // The fetch strategy: how every row of a query comes from the server into a

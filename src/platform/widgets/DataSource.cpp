@@ -24,7 +24,7 @@ void DataSource::setDataSet(dataset::ResultSet* set) {
     if (set_ != nullptr) {
         // Rows added at the end leave the current one, and the memo's scrolling, alone.
         listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
-            if (e != dataset::ResultSetEvent::RowsAppended)
+            if (e != dataset::ResultSetEvent::RowsAppended || set_->firstAppended() == 0)
                 showCurrentRow();
         });
     }
