@@ -310,7 +310,6 @@ void TfrmPrincipal_Log::runSearch() {
                 dmLog->dspPesq.cancel();
             },
             {ui->DBGrid1, ui->DBMemo1});
-        ui->DBGrid1->setFocus();
         // The rows are fetched on a thread of their own, so Esc is seen also
         // while the server is still working on the first row.
         dmLog->dspPesq.setWaiting([this](std::size_t rows) {
