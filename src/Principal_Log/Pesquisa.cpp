@@ -71,6 +71,11 @@ std::string windows1252(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::string selectLog(const QStringList& conditions) {
+    return windows1252(QStringLiteral("SELECT * FROM LOG WHERE ") +
+                       conditions.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY ID"));
+}
+
 bool blankDate(const QString& text) {
     return os::trimBlanks(text) == QStringLiteral("/  /");
 }
@@ -117,8 +122,8 @@ std::optional<QTime> textoParaHora(const QString& text) {
 PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
     PesquisaMontada result;
     if (blankDate(f.data1) && blankDate(f.data2) && blankTime(f.hora1) && blankTime(f.hora2) &&
-        os::trimBlanks(f.acao).isEmpty() && os::trimBlanks(f.usuario).isEmpty() && os::trimBlanks(f.tabela).isEmpty() &&
-        os::trimBlanks(f.conteudo).isEmpty()) {
+        os::trimBlanks(f.acao).isEmpty() && os::trimBlanks(f.usuario).isEmpty() &&
+        os::trimBlanks(f.tabela).isEmpty() && os::trimBlanks(f.conteudo).isEmpty()) {
         result.message = QStringLiteral("Informe algum parâmetro para a pesquisa!");
         return result;
     }
@@ -161,14 +166,18 @@ PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
         conditions << QStringLiteral("(TABELA = ") + quoted(os::trimBlanks(f.tabela)) + u')';
     }
     if (!os::trimBlanks(f.conteudo).isEmpty()) {
-        conditions << QStringLiteral("(LOG LIKE ") + quoted(u'%' + os::trimBlanks(f.conteudo) + u'%') +
-                          u')';
+        conditions << QStringLiteral("(LOG LIKE ") +
+                          quoted(u'%' + os::trimBlanks(f.conteudo) + u'%') + u')';
         result.textFilter = windows1252(os::trimBlanks(f.conteudo));
     }
 
-    const QString statement = QStringLiteral("SELECT * FROM LOG WHERE ") +
-                              conditions.join(QStringLiteral(" AND ")) +
-                              QStringLiteral(" ORDER BY ID");
-    result.statement = windows1252(statement);
+    result.statement = selectLog(conditions);
+    result.conditions = conditions;
     return result;
+}
+
+std::string pesquisaApos(const PesquisaMontada& pesquisa, double lastId) {
+    // IDs are whole numbers kept as doubles: 17 digits give any of them back exactly.
+    return selectLog(pesquisa.conditions + QStringList{QStringLiteral("(ID > ") +
+                                                       QString::number(lastId, 'g', 17) + u')'});
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <optional>
@@ -23,13 +24,17 @@ struct PesquisaMontada {
     // The content filter's trimmed text as the statement's LIKE pattern holds
     // it, without the "%" around it; empty when the content field is blank.
     std::string textFilter;
-    QString message;  // why it was refused
+    QStringList conditions;  // the statement's, joined by AND
+    QString message;         // why it was refused
     CampoPesquisa field = CampoPesquisa::Nenhum;
     bool ok() const { return message.isEmpty(); }
 };
 
 // The search statement for the filters, or the message that refuses them.
 PesquisaMontada montaPesquisa(const FiltrosPesquisa& filtros);
+// The statement of an accepted search for only its entries with an ID above
+// `lastId`, in the same order.
+std::string pesquisaApos(const PesquisaMontada& pesquisa, double lastId);
 
 // Text to date as the Brazilian short date format reads it (day, month, year);
 // blanks around the numbers ignored; the year must be given; dates that do not

@@ -1,6 +1,7 @@
 #include "Principal_Log.h"
 
 #include "Config_Conexao/Config_Conexao.h"
+#include "Dados_Log/ConnectionLoss.h"
 #include "Dados_Log/Dados_Log.h"
 #include "Version.h"
 #include "os/FileVersion.h"
@@ -8,6 +9,7 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "LogFollower.h"
 #include "LogReport.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
@@ -19,8 +21,8 @@
 #include "widgets/DataSource.h"
 #include "widgets/Focus.h"
 #include "widgets/Fonts.h"
-#include "widgets/GridLook.h"
 #include "widgets/Glyphs.h"
+#include "widgets/GridLook.h"
 #include "widgets/InputBlocker.h"
 #include "widgets/ResultSetModel.h"
 
@@ -51,22 +53,6 @@ const os::FixedFileInfo tracoraFixedFileInfo = {
 namespace {
 
 const QString kCaptionTail = QStringLiteral("Visualizador de Log - Marbeton S/C Zozu Software");
-
-// Errors after which the attachment is of no more use.
-bool connectionLost(const firebird::DatabaseError& e) {
-    switch (e.engineCode()) {
-        case isc_network_error:
-        case isc_net_read_err:
-        case isc_net_write_err:
-        case isc_lost_db_connection:
-        case isc_shutdown:
-        case isc_att_shutdown:
-        case isc_conn_lost:
-            return true;
-        default:
-            return false;
-    }
-}
 
 }  // namespace
 
@@ -206,6 +192,15 @@ void TfrmPrincipal_Log::showEvent(QShowEvent* event) {
         dsLog->bindField(ui->DBEdit5, QStringLiteral("TABELA"));
         dsLog->bindField(ui->DBMemo1, QStringLiteral("LOG"));
         commands_ = new ResultViewCommands(*ui, *gridModel_, dmLog->cdsPesq, this);
+        follower_ = new LogFollower(dmLog->cdsPesq, dmLog->sqlNovos, ui->DBGrid1, this);
+        commands_->addCommand(follower_->action());
+        connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
+            showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
+        });
+        follower_->onFailure = [](const firebird::DatabaseError& e) {
+            if (connectionLost(e))
+                dmLog->BDLog.close();
+        };
     }
     ui->edData1->setFocus();
     widgets::runGuarded([this] { FormShow(); });
@@ -291,6 +286,8 @@ void TfrmPrincipal_Log::BitBtn1Click() {
         return;
     }
     dmLog->cdsPesq.close();
+    if (follower_ != nullptr)
+        follower_->setSearch(pesquisa);
     if (commands_ != nullptr)
         commands_->setTextFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
@@ -300,37 +297,37 @@ void TfrmPrincipal_Log::BitBtn1Click() {
 }
 
 void TfrmPrincipal_Log::runSearch() {
-    // A connection lost earlier is made again here, with the settings read afresh.
-    dmLog->BDLog.setConnected(true);
-
-    // While the rows arrive the count line shows them and Esc cancels; the
-    // operator's other input waits.
-    const QString before = ui->pnRecordCount->text();
-    bool cancelled = false;
-    widgets::InputBlocker blocker([&] {
-        cancelled = true;
-        dmLog->dspPesq.cancel();
-    });
-    // The rows are fetched on a thread of their own, so Esc is seen also
-    // while the server is still working on the first row.
-    dmLog->dspPesq.setWaiting([this](std::size_t rows) {
-        showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    });
-    struct StopWaiting {
-        ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
-    } stopWaiting;
-    try {
-        dmLog->dspPesq.open(dmLog->cdsPesq);
-    } catch (const firebird::DatabaseError& e) {
-        showCount(before);
-        if (cancelled && e.engineCode() == isc_cancelled) {
-            throw std::runtime_error("Pesquisa cancelada pelo operador.");
+    withLiveConnection(dmLog->BDLog, [this] {
+        // While the rows arrive the count line shows them and Esc cancels; the
+        // grid shows those read so far and the operator may move in it and
+        // read the detail. Other input, print, export and a new search
+        // included, waits for the whole result.
+        const QString before = ui->pnRecordCount->text();
+        bool cancelled = false;
+        widgets::InputBlocker blocker(
+            [&] {
+                cancelled = true;
+                dmLog->dspPesq.cancel();
+            },
+            {ui->DBGrid1, ui->DBMemo1});
+        // The rows are fetched on a thread of their own, so Esc is seen also
+        // while the server is still working on the first row.
+        dmLog->dspPesq.setWaiting([this](std::size_t rows) {
+            showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        });
+        struct StopWaiting {
+            ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
+        } stopWaiting;
+        try {
+            dmLog->dspPesq.open(dmLog->cdsPesq);
+        } catch (const firebird::DatabaseError& e) {
+            showCount(before);
+            if (cancelled && e.engineCode() == isc_cancelled)
+                throw std::runtime_error("Pesquisa cancelada pelo operador.");
+            throw;
         }
-        if (connectionLost(e))
-            dmLog->BDLog.close();
-        throw;
-    }
+    });
 }
 
 void TfrmPrincipal_Log::showCount(const QString& text) {
@@ -343,6 +340,8 @@ void TfrmPrincipal_Log::showCount(const QString& text) {
 }
 
 void TfrmPrincipal_Log::BitBtn2Click() {
+    if (follower_ != nullptr)
+        follower_->stop();
     ui->edData1->clear();
     ui->edData2->clear();
     ui->edHora1->clear();

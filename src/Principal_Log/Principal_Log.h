@@ -10,6 +10,7 @@
 namespace Ui {
 class TfrmPrincipal_Log;
 }
+class LogFollower;
 class ResultViewCommands;
 namespace widgets {
 class DataSource;
@@ -47,6 +48,8 @@ class TfrmPrincipal_Log : public QMainWindow {
     // Copy, sorting, the timeline and the highlighting on the result; made
     // with the grid's binding, null before it.
     ResultViewCommands* resultCommands() const noexcept { return commands_; }
+    // Following the log as it grows; made with the grid's binding, null before it.
+    LogFollower* follower() const noexcept { return follower_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +62,7 @@ class TfrmPrincipal_Log : public QMainWindow {
     LogReportCaptions lastReportCaptions_;
     widgets::ResultSetModel* gridModel_ = nullptr;
     ResultViewCommands* commands_ = nullptr;
+    LogFollower* follower_ = nullptr;
 };
 
 extern TfrmPrincipal_Log* frmPrincipal_Log;

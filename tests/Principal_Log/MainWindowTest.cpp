@@ -1,4 +1,5 @@
 #include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/LogFollower.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Principal_Log.h"
 #include "Principal_Log/ResultSetPipeline.h"
@@ -24,11 +25,11 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QHeaderView>
-#include <QStyle>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -40,7 +41,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -907,7 +910,8 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     // The desktop's platform turns the Menu key into this event; offscreen has no keyboard map.
     QContextMenuEvent gridKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid, &gridKey);
-    EXPECT_EQ(items, (QStringList{"&Copiar", "Selecionar &tudo"}));
+    EXPECT_EQ(items,
+              (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), two);
 
     // The memo's menu: its own commands on its text, then the entries' copy.
@@ -916,17 +920,20 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     items.clear();
     QTimer::singleShot(0, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* a : menu->actions())
+            for (QAction* a : menu->actions()) {
                 items << a->text();
-            menu->actions().last()->trigger();
+                if (a->text() == "Copiar &registro(s)")
+                    a->trigger();
+            }
             menu->close();
         }
     });
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
                               ui().DBMemo1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(ui().DBMemo1, &menuKey);
-    ASSERT_GT(items.size(), 2);
-    EXPECT_EQ(items.last(), "Copiar &registro(s)");
+    ASSERT_GT(items.size(), 4);
+    EXPECT_EQ(items.mid(items.size() - 3),
+              (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), one);
 }
 
@@ -1041,6 +1048,206 @@ TEST_F(MainWindow, TheTimelineCountsTheResultByDayOrHour) {
     search();
     EXPECT_EQ(count(), "-> 0 registro(s) encontrado(s)");
     EXPECT_EQ(a->childCount(), 0);
+}
+
+// Another program writing to the log while the viewer runs, over an attachment of its own.
+class LogWriter {
+  public:
+    explicit LogWriter(const std::string& directory) {
+        firebird::ConnectionParams p;
+        p.database = *testsupport::testServer() + ":" + directory + "SYSTEM.DAT";
+        p.user = "SYSDBA";
+        p.password = "pelicanos";
+        attachment_ = firebird::Attachment::attach(p);
+    }
+    void write(const std::string& user, const std::string& table, const std::string& text) {
+        attachment_.executeImmediate("INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) VALUES ('" +
+                                     user + "', 'MSG', '" + table + "', '" + text + "')");
+    }
+
+  private:
+    firebird::Attachment attachment_;
+};
+
+TEST_F(MainWindow, FollowingAddsTheSearchsNewEntriesAtTheEndOfTheGrid) {
+    for (const char* text : {"a", "b", "c"})
+        insert("ANA", "MSG", text[0] == 'b' ? "A" : "B", text);
+    insert("BIA", "MSG", "A", "x");
+    show();
+    LogFollower* follower = window_->follower();
+    QAction* follow = follower->action();
+    EXPECT_FALSE(follow->isEnabled()) << "nothing to follow before a search";
+    ui().cbUsers->setEditText("ANA");
+    search();
+    ASSERT_EQ(count(), "-> 3 registro(s) encontrado(s)");
+    EXPECT_TRUE(window_->resultCommands()->gridMenu()->actions().contains(follow));
+    EXPECT_EQ(follow->text(), "&Acompanhar novos registros");
+    EXPECT_TRUE(follow->isCheckable());
+
+    QTableView* grid = ui().DBGrid1;
+    QAbstractItemModelTester tester(grid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Two entries selected, the second current: not the last one.
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(ui().DBMemo1->toPlainText(), "b");
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(follow->isChecked());
+
+    // Written by another program: the one that does not match comes first, so
+    // the check that brings the other has passed it.
+    LogWriter writer(dbDir_.path());
+    writer.write("BIA", "A", "y");
+    writer.write("ANA", "A", "d");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->model()->rowCount() == 4; }, 10000));
+    follower->check();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(cell(3, 4), "ANA");
+    EXPECT_EQ(count(), "-> 4 registro(s) encontrado(s)");
+    EXPECT_EQ(grid->currentIndex().row(), 1) << "the operator's entry stays current";
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "b");
+    EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 2) << "and the selection stays";
+    std::uint32_t onTimeline = 0;
+    for (const auto& p : window_->resultCommands()->timeline()->timeline().periods)
+        onTimeline += p.count;
+    EXPECT_EQ(onTimeline, 4u);
+
+    // Sorted by table, the grid takes new entries at its end; at the last entry
+    // the newest becomes current, as a terminal follows a file.
+    QHeaderView* titles = grid->horizontalHeader();
+    QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                      QPoint(titles->sectionViewportPosition(3) + 5, titles->height() / 2));
+    ASSERT_EQ(cell(0, 3) + cell(3, 3), "AB");
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    writer.write("ANA", "A", "e");
+    follower->check();
+    EXPECT_EQ(count(), "-> 5 registro(s) encontrado(s)");
+    EXPECT_EQ(grid->currentIndex().row(), 4);
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), "e");
+    EXPECT_EQ(cell(4, 3), "A");
+
+    // The report and the export take the added entries, in the search's order.
+    const ResultSetPipeline report(module_->cdsPesq);
+    ASSERT_EQ(report.rowCount(), 5u);
+    std::string scratch, texts;
+    for (std::size_t row = 0; row < report.rowCount(); ++row)
+        texts += report.text(row, report.fieldIndex("LOG"), scratch);
+    EXPECT_EQ(texts, "abcde");
+    {
+        ModalWatcher watcher;  // printing while following
+        ui().BitBtn3->click();
+        EXPECT_TRUE(watcher.opened);
+    }
+    ui().BitBtn4->click();
+    const std::string packet = testsupport::readFile(exeDir_.file("Log.xml"));
+    std::string exported;
+    for (auto at = packet.find(" LOG=\""); at != std::string::npos;
+         at = packet.find(" LOG=\"", at + 1))
+        exported += packet[at + 6];
+    EXPECT_EQ(exported, "abcde");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+}
+
+TEST_F(MainWindow, FollowingStopsAtANewSearchANovaPesquisaOrItsCommand) {
+    insert("ANA", "MSG", "A", "a");
+    show();
+    LogFollower* follower = window_->follower();
+    QAction* follow = follower->action();
+    LogWriter writer(dbDir_.path());
+    struct Case {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const Case cases[] = {
+        {"the command", [&] { follow->trigger(); }},
+        {"Nova Pesquisa", [&] { ui().BitBtn2->click(); }},
+        {"a new search", [&] { search(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui().cbUsers->setEditText("ANA");
+        search();
+        follow->trigger();
+        ASSERT_TRUE(follow->isChecked());
+        c.stop();
+        EXPECT_FALSE(follow->isChecked());
+        const QString counted = count();
+        const int rows = ui().DBGrid1->model()->rowCount();
+        writer.write("ANA", "A", "z");
+        // Past two of its intervals: nothing was added.
+        QTest::qWait(2 * LogFollower::kIntervalMs + 200);
+        EXPECT_EQ(ui().DBGrid1->model()->rowCount(), rows);
+        EXPECT_EQ(count(), counted);
+    }
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+}
+
+TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
+    module_->BDLog.execute(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 20000) DO BEGIN "
+        "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'linha ' "
+        "|| :i); i = i + 1; END END");
+    show();
+    QTableView* grid = ui().DBGrid1;
+    QAbstractItemModelTester tester(grid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // The fetch paced, so that the operator finds it under way.
+    module_->dspPesq.setProgress(
+        [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 500);
+    const std::string xml = exeDir_.file("Log.xml");
+    bool printed = false;
+    QObject::connect(ui().BitBtn3, &QPushButton::clicked, [&] { printed = true; });
+
+    struct During {
+        int rows = 0;
+        QString count;
+        int clicked = -1;
+        QString memo;
+        int paged = -1;
+        int scrolled = 0;
+    } during;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (during.rows > 0 || grid->model()->rowCount() < 100)
+            return;
+        during.rows = grid->model()->rowCount();
+        during.count = count();
+        // The operator reads the rows already there: a click, a page down.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(3, 1)).center());
+        during.clicked = grid->currentIndex().row();
+        during.memo = ui().DBMemo1->toPlainText();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        during.paged = grid->currentIndex().row();
+        during.scrolled = grid->verticalScrollBar()->value();
+        // Print and export need the whole result: they wait.
+        QTest::mouseClick(ui().BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(ui().BitBtn4, Qt::LeftButton);
+    });
+    probe.start(10);
+    ui().cbUsers->setEditText("ANA");
+    search();
+    probe.stop();
+    module_->dspPesq.setProgress(nullptr);
+
+    ASSERT_GT(during.rows, 0) << "no rows were shown before the last arrived";
+    EXPECT_LT(during.rows, 20000);
+    EXPECT_TRUE(during.count.endsWith("registro(s) lido(s)...")) << during.count.toStdString();
+    EXPECT_EQ(during.clicked, 3);
+    EXPECT_EQ(during.memo, "linha 3");
+    EXPECT_GT(during.paged, 3);
+    EXPECT_GT(during.scrolled, 0);
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(std::filesystem::exists(xml));
+
+    // Complete: the final count, the operator's entry still current.
+    EXPECT_EQ(count(), "-> 20000 registro(s) encontrado(s)");
+    EXPECT_EQ(grid->model()->rowCount(), 20000);
+    EXPECT_EQ(grid->currentIndex().row(), during.paged);
+    EXPECT_EQ(ui().DBMemo1->toPlainText(), QStringLiteral("linha %1").arg(during.paged));
+    ui().BitBtn4->click();
+    EXPECT_TRUE(std::filesystem::exists(xml));
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 
 }  // namespace

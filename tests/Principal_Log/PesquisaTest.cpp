@@ -118,6 +118,20 @@ TEST(MontaPesquisa, WritesAQuestionMarkForEachCharacterTheCodePageLacks) {
               "ORDER BY ID");
 }
 
+TEST(PesquisaApos, TheSearchsOwnConditionsAndTheIdAboveTheLastSeen) {
+    FiltrosPesquisa f = blank();
+    f.usuario = "ANA";
+    f.conteudo = QStringLiteral("ação 5%");
+    const PesquisaMontada p = montaPesquisa(f);
+    EXPECT_EQ(pesquisaApos(p, 41),
+              "SELECT * FROM LOG WHERE (USUARIO = 'ANA') AND (LOG LIKE '%a\xE7\xE3o 5%%') AND "
+              "(ID > 41) ORDER BY ID");
+    // Every whole number a double holds exactly, written whole.
+    EXPECT_NE(pesquisaApos(p, 9007199254740991.0).find("(ID > 9007199254740991)"),
+              std::string::npos);
+    EXPECT_NE(pesquisaApos(p, 0).find("(ID > 0)"), std::string::npos);
+}
+
 TEST(TextoParaData, ReadsDayMonthYear) {
     EXPECT_EQ(textoParaData(" 4/ 3/2014"), QDate(2014, 3, 4));
     EXPECT_EQ(textoParaData("29/02/2016"), QDate(2016, 2, 29));

@@ -2,7 +2,9 @@
 #include "Principal_Log/Timeline.h"
 #include "Principal_Log/TimelineStrip.h"
 #include "dataset/ResultSet.h"
+#include "widgets/ResultSetModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
 #include <QTest>
@@ -143,6 +145,45 @@ TEST(TimelineStrip, BarsAreAccessibleAndPressable) {
 
     strip.setTimeline({});
     EXPECT_EQ(a->childCount(), 0);
+}
+
+TEST(ResultSetModel, AppendedRowsAreInsertedAtTheEndOfTheGridSortedOrNot) {
+    using dataset::FieldType;
+    dataset::ResultSet set;
+    auto rows = [](std::initializer_list<const char*> users) {
+        dataset::RowStore r(
+            {{"ID", FieldType::Float, 0, true}, {"USUARIO", FieldType::String, 30}});
+        for (const char* u : users)
+            dataset::appendRow(r, {0.0, std::string_view(u)});
+        return r;
+    };
+    widgets::ResultSetModel model(set, {QStringLiteral("USUARIO")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(
+        &model, &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    auto shown = [&] {
+        QString s;
+        for (int r = 0; r < model.rowCount(); ++r)
+            s += model.index(r, 0).data().toString();
+        return s;
+    };
+    set.open(rows({"C", "A"}));
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted" : "in the set's order");
+        set.open(rows({"C", "A"}));
+        model.sort(sorted ? 0 : -1);
+        inserted.clear();
+        set.append(rows({"B", "D"}));
+        EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{2, 3}}));
+        EXPECT_EQ(shown(), sorted ? "ACBD" : "CABD");
+        EXPECT_EQ(model.setRow(2), 2u);
+        EXPECT_EQ(model.viewRow(3), 3);
+    }
+    // A new sort takes the appended rows in.
+    model.sort(0);
+    EXPECT_EQ(shown(), "ABCD");
 }
 
 }  // namespace

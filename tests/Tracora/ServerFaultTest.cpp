@@ -1,4 +1,5 @@
 #include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/LogFollower.h"
 #include "Principal_Log/Principal_Log.h"
 #include "Tracora/StartUp.h"
 #include "ini/IniFile.h"
@@ -9,6 +10,8 @@
 #include "PrivateServer.h"
 #include "TestSupport.h"
 
+#include <QAction>
+#include <QTest>
 #include <QTimer>
 
 #include <gmock/gmock.h>
@@ -165,6 +168,38 @@ TEST_F(ServerFaults, KilledWhileASearchFetchesItsRows) {
     searchUser("ANA");
     EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
     EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+}
+
+TEST_F(ServerFaults, KilledWhileFollowingOneErrorBoxAndFollowingOff) {
+    ASSERT_TRUE(startViewer());
+    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'x')");
+    searchUser("ANA");
+    ASSERT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+    QAction* follow = viewer_->mainWindow()->follower()->action();
+    follow->trigger();
+    ASSERT_TRUE(follow->isChecked());
+
+    messages_.messages.clear();
+    server_->kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages_.messages.empty(); }, 10000));
+    // Several of its intervals later, still the one box.
+    QTest::qWait(3 * LogFollower::kIntervalMs);
+    expectServerGoneMessages(1);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_FALSE(follow->isChecked());
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1) << "the result stays";
+    EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+
+    // Back again: the next search connects anew, and following works again.
+    server_->start();
+    messages_.messages.clear();
+    searchUser("ANA");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+    follow->trigger();
+    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'y')");
+    viewer_->mainWindow()->follower()->check();
+    EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FetchCancel.h"
 #include "ResultSet.h"
 
 #include <atomic>
@@ -14,9 +15,13 @@ class Transaction;
 
 namespace dataset {
 
+class RowHandover;
+
 // Fills a result set with every row of a statement component's query, with
 // the field definitions of its description and the packet attributes of its
-// ordering, its table's keys and the connection's locale code.
+// ordering, its table's keys and the connection's locale code. The rows come
+// by the fetch strategy of RowFetch, on a thread of its own when the caller
+// waits (BackgroundFetch), and stop at the operator's cancel (FetchCancel).
 class Provider {
   public:
     // Short texts come inline up to this many bytes; longer ones as blobs.
@@ -29,7 +34,9 @@ class Provider {
 
     // Closes the target, runs the query and opens the target with all its rows.
     // Any failure, a cancel included, throws a DatabaseError and leaves the
-    // target closed.
+    // target closed. While waiting (see setWaiting), the target opens as soon
+    // as the query is described and the rows read so far are appended to it
+    // before each call of `waiting`.
     void open(ResultSet& target);
 
     // Called with the number of rows fetched so far, every `every` rows, on
@@ -57,8 +64,7 @@ class Provider {
         RowStore rows;
         PacketParams params;
     };
-    Fetched fetch(firebird::Transaction& transaction);
-    Fetched fetchWhileWaiting(firebird::Transaction& transaction);
+    Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;
@@ -68,8 +74,7 @@ class Provider {
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<isc_db_handle*> running_{nullptr};
+    FetchCancel cancel_;
 };
 
 }  // namespace dataset

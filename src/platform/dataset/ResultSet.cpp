@@ -42,6 +42,19 @@ void ResultSet::close() {
     notify(ResultSetEvent::Closed);
 }
 
+void ResultSet::append(const RowStore& more) {
+    if (!rows_)
+        throw std::logic_error("the result set is closed");
+    if (more.size() == 0)
+        return;
+    firstAppended_ = rows_->size();
+    rows_->append(more);
+    // An empty set gets its first row current, as an opened one does.
+    if (firstAppended_ == 0)
+        eof_ = false;
+    notify(ResultSetEvent::RowsAppended);
+}
+
 const std::vector<FieldDef>& ResultSet::fields() const noexcept {
     static const std::vector<FieldDef> none;
     return rows_ ? rows_->fields() : none;

@@ -15,7 +15,9 @@
 
 namespace dataset {
 
-enum class ResultSetEvent { Opened, Closed, RowChanged };
+// RowsAppended: rows were added at the end, from firstAppended() on; the
+// current row stays where it was, or is the first when the set was empty.
+enum class ResultSetEvent { Opened, Closed, RowChanged, RowsAppended };
 
 // A read-only result held whole in memory, with one current row that every
 // view of it shares. Views subscribe to be told when the set opens or closes
@@ -33,6 +35,11 @@ class ResultSet {
     void open(RowStore rows, PacketParams params = {});
     void close();
     bool active() const noexcept { return rows_.has_value(); }
+    // Adds rows with the same fields after the last one; an empty store adds
+    // nothing and tells nobody.
+    void append(const RowStore& more);
+    // The first row added by the last append.
+    std::size_t firstAppended() const noexcept { return firstAppended_; }
 
     // Fields and packet attributes of the open set; empty when closed.
     const std::vector<FieldDef>& fields() const noexcept;
@@ -73,6 +80,7 @@ class ResultSet {
     std::optional<RowStore> rows_;
     PacketParams params_;
     std::size_t current_ = 0;
+    std::size_t firstAppended_ = 0;
     bool eof_ = true;
     std::vector<std::pair<ListenerId, Listener>> listeners_;
     ListenerId nextId_ = 1;

@@ -1,5 +1,6 @@
 #include "RowStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -106,9 +107,6 @@ void RowStore::commitRow() {
     for (std::string_view t : texts_)
         size += t.size();
 
-    if (count_ % kIndexBlock == 0) {
-        index_.push_back(std::make_unique_for_overwrite<const char*[]>(kIndexBlock));
-    }
     char* out = arena_.allocate(size);
     std::memcpy(out, pending_.data(), fixedEnd_);
     char* lengths = out + fixedEnd_;
@@ -121,11 +119,41 @@ void RowStore::commitRow() {
             std::memcpy(bytes, t.data(), t.size());
         bytes += t.size();
     }
-    index_.back()[count_ % kIndexBlock] = out;
-    ++count_;
+    addRecord(out);
     rowBytes_ += valueBytes;
 
     discardRow();
+}
+
+void RowStore::addRecord(const char* record) {
+    if (count_ % kIndexBlock == 0)
+        index_.push_back(std::make_unique_for_overwrite<const char*[]>(kIndexBlock));
+    index_.back()[count_ % kIndexBlock] = record;
+    ++count_;
+}
+
+std::size_t RowStore::recordSize(const char* record) const noexcept {
+    std::size_t size = fixedEnd_ + textCount_ * sizeof(std::uint32_t);
+    for (std::size_t i = 0; i < textCount_; ++i)
+        size += load<std::uint32_t>(record + fixedEnd_ + i * sizeof(std::uint32_t));
+    return size;
+}
+
+void RowStore::append(const RowStore& more) {
+    const bool same = std::equal(
+        fields_.begin(), fields_.end(), more.fields_.begin(), more.fields_.end(),
+        [](const FieldDef& a, const FieldDef& b) { return a.name == b.name && a.type == b.type; });
+    if (!same)
+        throw std::invalid_argument("rows with other fields");
+    // Records hold no addresses, so their bytes are copied as they are.
+    for (std::size_t row = 0; row < more.size(); ++row) {
+        const char* from = more.record(row);
+        const std::size_t size = recordSize(from);
+        char* out = arena_.allocate(size);
+        std::memcpy(out, from, size);
+        addRecord(out);
+    }
+    rowBytes_ += more.rowBytes_;
 }
 
 void RowStore::discardRow() noexcept {

@@ -36,6 +36,8 @@ class RowStore {
     void commitRow();
     // Forgets the values set for the pending row.
     void discardRow() noexcept;
+    // Appends copies of every row of a store with the same fields.
+    void append(const RowStore& more);
 
     bool isNull(std::size_t row, int field) const {
         if (field < 0 || static_cast<std::size_t>(field) >= fields_.size())
@@ -68,6 +70,8 @@ class RowStore {
     [[noreturn]] static void badRow(std::size_t row);
     [[noreturn]] static void badField(int field);
     const Slot& slot(int field, FieldType expected) const;
+    std::size_t recordSize(const char* record) const noexcept;
+    void addRecord(const char* record);
     void markSet(int field) noexcept;
 
     std::vector<FieldDef> fields_;

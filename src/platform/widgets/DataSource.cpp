@@ -22,7 +22,11 @@ void DataSource::setDataSet(dataset::ResultSet* set) {
         set_->unsubscribe(listener_);
     set_ = set;
     if (set_ != nullptr) {
-        listener_ = set_->subscribe([this](dataset::ResultSetEvent) { showCurrentRow(); });
+        // Rows added at the end leave the current one, and the memo's scrolling, alone.
+        listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
+            if (e != dataset::ResultSetEvent::RowsAppended || set_->firstAppended() == 0)
+                showCurrentRow();
+        });
     }
     showCurrentRow();
 }

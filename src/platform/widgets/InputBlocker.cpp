@@ -2,11 +2,24 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 namespace widgets {
 
-InputBlocker::InputBlocker(std::function<void()> onEscape) : onEscape_(std::move(onEscape)) {
+InputBlocker::InputBlocker(std::function<void()> onEscape, std::vector<QWidget*> open)
+    : onEscape_(std::move(onEscape)), open_(std::move(open)) {
     qApp->installEventFilter(this);
+}
+
+bool InputBlocker::isOpen(const QObject* target) const {
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    if (widget == nullptr)
+        return false;
+    for (const QWidget* w : open_) {
+        if (w == widget || w->isAncestorOf(widget))
+            return true;
+    }
+    return false;
 }
 
 InputBlocker::~InputBlocker() {
@@ -14,18 +27,31 @@ InputBlocker::~InputBlocker() {
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+    // With open widgets, a window's input is let on to its widgets, where it is
+    // judged.
+    if (!open_.empty() && watched->isWindowType())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && onEscape_)
-                onEscape_();
-            return true;
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (onEscape_)
+                    onEscape_();
+                return true;
+            }
+            [[fallthrough]];
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
+            if (isOpen(QApplication::focusWidget()) && isOpen(watched))
+                return QObject::eventFilter(watched, event);
+            return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+            if (isOpen(watched))
+                return QObject::eventFilter(watched, event);
+            return true;
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
         case QEvent::Close:
         case QEvent::ContextMenu:
             return true;

@@ -3,16 +3,21 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
+
+class QWidget;
 
 namespace widgets {
 
 // While it lives, the operator's input waits: keys and clicks anywhere in the
 // application are dropped, except Esc, which calls `onEscape`. Repaints and
-// other events go on, so a long operation can show its progress.
+// other events go on, so a long operation can show its progress. Input to
+// the `open` widgets and their children (keys while one has the focus) goes
+// on too, so the operator can read what has arrived.
 class InputBlocker : public QObject {
     Q_OBJECT
   public:
-    explicit InputBlocker(std::function<void()> onEscape);
+    explicit InputBlocker(std::function<void()> onEscape, std::vector<QWidget*> open = {});
     ~InputBlocker() override;
     InputBlocker(const InputBlocker&) = delete;
     InputBlocker& operator=(const InputBlocker&) = delete;
@@ -21,7 +26,10 @@ class InputBlocker : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    bool isOpen(const QObject* target) const;
+
     std::function<void()> onEscape_;
+    std::vector<QWidget*> open_;
 };
 
 }  // namespace widgets

@@ -16,7 +16,9 @@ QString fromCp1252(std::string_view bytes) {
 ResultSetModel::ResultSetModel(dataset::ResultSet& set, QStringList columns, QObject* parent)
     : QAbstractTableModel(parent), set_(&set), columns_(std::move(columns)) {
     listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
-        if (e != dataset::ResultSetEvent::RowChanged)
+        if (e == dataset::ResultSetEvent::RowsAppended)
+            rowsAppended();
+        else if (e != dataset::ResultSetEvent::RowChanged)
             refresh();
     });
     refresh();
@@ -34,11 +36,27 @@ void ResultSetModel::refresh() {
     for (const QString& name : columns_) {
         fields_.push_back(set_->active() ? set_->fieldIndex(name.toStdString()) : -1);
     }
+    shown_ = set_->active() ? static_cast<int>(set_->recordCount()) : 0;
     endResetModel();
 }
 
+void ResultSetModel::rowsAppended() {
+    const auto total = set_->recordCount();
+    if (total <= static_cast<std::size_t>(shown_))
+        return;
+    beginInsertRows({}, shown_, static_cast<int>(total) - 1);
+    if (!order_.empty()) {
+        for (auto row = static_cast<std::uint32_t>(shown_); row < total; ++row) {
+            position_.push_back(static_cast<std::uint32_t>(order_.size()));
+            order_.push_back(row);
+        }
+    }
+    shown_ = static_cast<int>(total);
+    endInsertRows();
+}
+
 int ResultSetModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !set_->active() ? 0 : static_cast<int>(set_->recordCount());
+    return parent.isValid() ? 0 : shown_;
 }
 
 int ResultSetModel::columnCount(const QModelIndex& parent) const {

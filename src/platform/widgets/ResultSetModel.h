@@ -16,7 +16,9 @@ namespace widgets {
 // grid of a million rows costs nothing until its cells are drawn. Text is the
 // log's 8-bit Windows-1252, decoded for display only; dates dd/MM/yyyy, times
 // HH:mm:ss. Sorting is a view: the rows are shown through an order of their
-// own while the set keeps its order and its current row.
+// own while the set keeps its order and its current row. Rows appended to the
+// set are inserted at the end of the grid, also when it is sorted: what the
+// operator is reading does not move.
 class ResultSetModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -46,11 +48,13 @@ class ResultSetModel : public QAbstractTableModel {
 
   private:
     void refresh();
+    void rowsAppended();
 
     dataset::ResultSet* set_;
     QStringList columns_;
     std::vector<int> fields_;  // the set's field of each column; -1 when absent
     std::size_t listener_ = 0;
+    int shown_ = 0;                        // rows the views were told of
     std::vector<std::uint32_t> order_;     // view row to set row; empty: the set's order
     std::vector<std::uint32_t> position_;  // set row to view row
 };

@@ -107,3 +107,44 @@ TEST(ResultSet, ListenerMayUnsubscribeWhileBeingTold) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResultSet, AppendedRowsFollowTheLastAndTheCurrentRowStays) {
+    dataset::ResultSet set;
+    Recorder seen(set);
+    set.open(threeRows());
+    set.moveTo(1);
+    seen.events.clear();
+
+    dataset::RowStore more(threeRows().fields());
+    set.append(more);  // nothing to add: nobody is told
+    EXPECT_TRUE(seen.events.empty());
+    // Across an index block of the store, with texts of every length.
+    for (int i = 0; i < 5000; ++i) {
+        const std::string text(static_cast<std::size_t>(i % 50), 'x');
+        if (i % 3 == 0)
+            dataset::appendRow(more, {4.0 + i, nullptr});
+        else
+            dataset::appendRow(more, {4.0 + i, std::string_view(text)});
+    }
+    set.append(more);
+    EXPECT_EQ(seen.events, std::vector{ResultSetEvent::RowsAppended});
+    EXPECT_EQ(set.firstAppended(), 3u);
+    EXPECT_EQ(set.recordCount(), 5003u);
+    EXPECT_EQ(set.recNo(), 2u) << "the current row stays";
+    EXPECT_EQ(set.text(1, 1), "dois");
+    EXPECT_EQ(set.floatValue(5002, 0), 5003.0);
+    EXPECT_EQ(set.text(5002, 1), std::string(4999 % 50, 'x'));
+    EXPECT_TRUE(set.isNull(3, 1));
+    EXPECT_EQ(set.rowBytes(), threeRows().rowBytes() + more.rowBytes());
+
+    dataset::RowStore other({{"ID", dataset::FieldType::Float, 0, true}});
+    dataset::appendRow(other, {1.0});
+    EXPECT_THROW(set.append(other), std::invalid_argument);
+    EXPECT_EQ(set.recordCount(), 5003u);
+    set.close();
+    EXPECT_THROW(set.append(more), std::logic_error);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <ibase.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace dataset {
+
+// The operator's cancel of a running fetch: a flag the fetching loops look at
+// between rows, and the server's own cancel raised on every attachment the
+// fetch uses, so a statement the server is still working on stops too.
+class FetchCancel {
+  public:
+    // Forgets an earlier request; called as a new fetch starts.
+    void reset() noexcept { requested_ = false; }
+    // Safe from any thread while the fetch runs.
+    void cancel() noexcept;
+    bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+
+    // The attachments the server's cancel reaches while the fetch runs. Adding
+    // drops a cancel left pending on it; removing drops one that arrived after
+    // the work it was meant for, so it cannot fail what follows (a rollback).
+    void add(isc_db_handle* db) noexcept;
+    void remove(isc_db_handle* db) noexcept;
+
+    // Throws the server's cancel error when a cancel was asked for.
+    void check() const {
+        if (requested())
+            throwCancelled();
+    }
+    [[noreturn]] void throwCancelled() const;
+
+  private:
+    std::atomic<bool> requested_{false};
+    mutable std::mutex mutex_;
+    std::vector<isc_db_handle*> attachments_;
+};
+
+}  // namespace dataset

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "FieldDef.h"
+#include "PacketParams.h"
+
+#include "firebird/Statement.h"
+
+#include <string_view>
+#include <vector>
+
+namespace firebird {
+class Attachment;
+class ParamList;
+class Transaction;
+}  // namespace firebird
+
+namespace dataset {
+
+// The field definitions of a statement's description; throws a DatabaseError
+// for a column the result set cannot hold.
+std::vector<FieldDef> fieldDefs(const std::vector<firebird::ColumnInfo>& columns);
+
+// The packet attributes of a statement: its trailing ordering, the keys of
+// the one table its columns come from, and the connection's locale code.
+PacketParams packetParams(firebird::Attachment& attachment, firebird::Transaction& transaction,
+                          std::string_view sql, const std::vector<firebird::ColumnInfo>& columns,
+                          const firebird::ParamList& connectionParams);
+
+}  // namespace dataset
