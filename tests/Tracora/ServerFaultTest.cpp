@@ -7,10 +7,12 @@
 #include "ui_Principal_Log.h"
 #include "widgets/Application.h"
 
+#include "LinkCutter.h"
 #include "PrivateServer.h"
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -201,5 +203,111 @@ TEST_F(ServerFaults, KilledWhileFollowingOneErrorBoxAndFollowingOff) {
     EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
     EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
+
+// Faults that end the viewer's attachments while it works: the database shut
+// down by its administrator, and the network link cut.
+enum class Fault { ShutDown, LinkCut };
+
+class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<Fault> {
+  protected:
+    void SetUp() override {
+        ServerFaults::SetUp();
+        if (IsSkipped())
+            return;
+        // The viewer reaches the server through a link the test can cut.
+        link_ = std::make_unique<testsupport::LinkCutter>(server_->port());
+        ini::IniFile ini(exeDir_.file("system.ini"));
+        ini.writeString("SYSTEM", "Servidor", "localhost/" + std::to_string(link_->port()));
+    }
+    void TearDown() override {
+        ServerFaults::TearDown();
+        link_.reset();
+    }
+    void gfix(const QString& action) {
+        const QString database = QString::fromStdString(server_->host() + ":" + databaseFile());
+        QStringList arguments{"-user", "SYSDBA", "-password", "pelicanos"};
+        arguments << action.split(u' ') << database;
+        ASSERT_EQ(QProcess::execute("gfix", arguments), 0) << action.toStdString();
+    }
+    void inject() {
+        if (GetParam() == Fault::ShutDown) {
+            gfix("-shut full -force 0");
+        } else {
+            link_->cut();
+        }
+    }
+    void heal() {
+        if (GetParam() == Fault::ShutDown) {
+            gfix("-online normal");
+        } else {
+            link_->restore();
+        }
+    }
+
+    std::unique_ptr<testsupport::LinkCutter> link_;
+};
+
+TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {
+    ASSERT_TRUE(startViewer());
+    dmLog->BDLog.execute(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 30000) DO BEGIN "
+        "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'linha ' || :i || ' "
+        "' || LPAD('', 200, 'x')); i = i + 1; END END");
+    searchUser("ANA");
+    ASSERT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+
+    // At the first repaint of the running search.
+    bool injected = false;
+    QTimer::singleShot(0, [&] {
+        injected = true;
+        inject();
+    });
+    messages_.messages.clear();
+    searchUser("ANA");
+    ASSERT_TRUE(injected);
+    expectServerGoneMessages(1);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+
+    heal();
+    messages_.messages.clear();
+    searchUser("ANA");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+}
+
+TEST_P(MidWorkFaults, WhileFollowingOneErrorBoxAndFollowingOff) {
+    ASSERT_TRUE(startViewer());
+    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'x')");
+    searchUser("ANA");
+    ASSERT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+    QAction* follow = viewer_->mainWindow()->follower()->action();
+    follow->trigger();
+    ASSERT_TRUE(follow->isChecked());
+
+    messages_.messages.clear();
+    inject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages_.messages.empty(); }, 10000));
+    QTest::qWait(3 * LogFollower::kIntervalMs);
+    expectServerGoneMessages(1);
+    EXPECT_EQ(messages_.messages.size(), 1u);
+    EXPECT_FALSE(follow->isChecked());
+    EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+
+    heal();
+    messages_.messages.clear();
+    searchUser("ANA");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+    follow->trigger();
+    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'y')");
+    viewer_->mainWindow()->follower()->check();
+    EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MidWorkFaults, ::testing::Values(Fault::ShutDown, Fault::LinkCut),
+                         [](const auto& info) {
+                             return info.param == Fault::ShutDown ? "ShutDown" : "LinkCut";
+                         });
 
 }  // namespace

@@ -27,6 +27,7 @@ class PrivateServer {
 
     // "localhost/port", as the viewer's server setting names it.
     std::string host() const;
+    int port() const noexcept { return port_; }
 
   private:
     void end(int signal);
