@@ -13,6 +13,16 @@
 
 namespace dataset {
 
+namespace {
+
+// "host:path" or "host/port:path"; a bare path is the local engine's.
+bool overNetwork(const std::string& database) {
+    const auto colon = database.find(':');
+    return colon != std::string::npos && colon > 1 && database[0] != '/';
+}
+
+}  // namespace
+
 void Provider::setProgress(std::function<void(std::size_t)> progress, std::size_t every) {
     progress_ = std::move(progress);
     progressEvery_ = every == 0 ? 1 : every;
@@ -35,8 +45,11 @@ void Provider::open(ResultSet& target) {
     cancel_.reset();
     inlined_ = false;
 
+    // One snapshot for the whole fetch: rows committed meanwhile stay out.
+    firebird::TransactionOptions options = connection.transactionOptions();
+    options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
     firebird::Transaction transaction =
-        firebird::Transaction::start(connection.attachment(), connection.transactionOptions());
+        firebird::Transaction::start(connection.attachment(), options);
     std::optional<Fetched> fetched;
     cancel_.add(db);
     try {
@@ -72,6 +85,15 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction) {
     options.progress = progress_;
     options.progressEvery = progressEvery_;
     options.fetchedRows = &fetchedRows_;
+    // Over the network a long text read as a blob costs round trips of its
+    // own; a second attachment brings them all in one statement instead.
+    firebird::ConnectionParams params = connection.connectionParams();
+    if (besideTexts_ && overNetwork(params.database) && out.params.primaryKey.size() == 1) {
+        params.config = "WireCompression=true";
+        options.beside = std::move(params);
+        options.key =
+            described.columns()[static_cast<std::size_t>(out.params.primaryKey[0] - 1)].name;
+    }
     inlined_ =
         fetchRows(connection.attachment(), transaction, sql, described, out.rows, options, cancel_);
     return out;

@@ -48,6 +48,10 @@ class Provider {
     // 0 reads every text blob as a blob.
     void setInlineTextLimit(std::size_t bytes) noexcept { inlineLimit_ = bytes; }
 
+    // Over the network, long texts come beside the rows on a second
+    // attachment instead of as blobs; on by default.
+    void setBesideTexts(bool on) noexcept { besideTexts_ = on; }
+
     // Whether the last open brought short texts inline instead of reading
     // every blob.
     bool inlinedTexts() const noexcept { return inlined_; }
@@ -70,6 +74,7 @@ class Provider {
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
+    bool besideTexts_ = true;
     FetchCancel cancel_;
 };
 

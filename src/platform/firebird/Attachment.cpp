@@ -24,8 +24,12 @@ std::string buildDpb(const ConnectionParams& params) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     addString(dpb, isc_dpb_user_name, params.user);
     addString(dpb, isc_dpb_password, params.password);
-    if (!params.role.empty()) addString(dpb, isc_dpb_sql_role_name, params.role);
-    if (!params.charset.empty()) addString(dpb, isc_dpb_lc_ctype, params.charset);
+    if (!params.role.empty())
+        addString(dpb, isc_dpb_sql_role_name, params.role);
+    if (!params.charset.empty())
+        addString(dpb, isc_dpb_lc_ctype, params.charset);
+    if (!params.config.empty())
+        addString(dpb, isc_dpb_config, params.config);
     dpb += static_cast<char>(isc_dpb_sql_dialect);
     dpb += static_cast<char>(4);
     for (int shift = 0; shift < 32; shift += 8) {
@@ -42,8 +46,8 @@ Attachment Attachment::attach(const ConnectionParams& params) {
     StatusVector sv;
     Attachment result;
     isc_attach_database(sv.get(), static_cast<short>(params.database.size()),
-                        params.database.c_str(), &result.handle_,
-                        static_cast<short>(dpb.size()), dpb.data());
+                        params.database.c_str(), &result.handle_, static_cast<short>(dpb.size()),
+                        dpb.data());
     sv.check();
     result.dialect_ = params.dialect;
     return result;
@@ -78,7 +82,8 @@ Attachment::~Attachment() {
 }
 
 void Attachment::detach() {
-    if (handle_ == 0) return;
+    if (handle_ == 0)
+        return;
     StatusVector sv;
     isc_detach_database(sv.get(), &handle_);
     if (sv.failed()) {
@@ -101,8 +106,8 @@ Attachment Attachment::create(const std::string& database, const std::string& us
         }
         return q + "'";
     };
-    const std::string sql =
-        "CREATE DATABASE " + quoted(database) + " USER " + quoted(user) + " PASSWORD " + quoted(password);
+    const std::string sql = "CREATE DATABASE " + quoted(database) + " USER " + quoted(user) +
+                            " PASSWORD " + quoted(password);
     StatusVector sv;
     Attachment result;
     isc_tr_handle tr = 0;
@@ -115,7 +120,8 @@ Attachment Attachment::create(const std::string& database, const std::string& us
 }
 
 void Attachment::drop() {
-    if (handle_ == 0) return;
+    if (handle_ == 0)
+        return;
     StatusVector sv;
     isc_drop_database(sv.get(), &handle_);
     if (sv.failed()) {

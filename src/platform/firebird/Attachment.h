@@ -13,11 +13,14 @@ struct ConnectionParams {
     std::string role;     // left out when empty
     std::string charset;  // lc_ctype; left out when empty
     int dialect = 3;
+    // Per-attachment settings of the client library, as lines of its
+    // configuration file ("WireCompression=true"); left out when empty.
+    std::string config;
 };
 
 // One database attachment. Move-only; the destructor detaches and never throws.
 class Attachment {
-public:
+  public:
     Attachment() = default;
     static Attachment attach(const ConnectionParams& params);
     // Takes over a handle that some other call (CREATE DATABASE) attached.
@@ -41,7 +44,7 @@ public:
     // Runs one statement in a transaction of its own and commits it.
     void executeImmediate(const std::string& sql);
 
-private:
+  private:
     isc_db_handle handle_ = 0;
     int dialect_ = 3;
 };
