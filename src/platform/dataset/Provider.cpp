@@ -10,6 +10,7 @@
 #include "firebird/Transaction.h"
 
 #include <optional>
+#include <utility>
 
 namespace dataset {
 
@@ -75,28 +76,62 @@ void Provider::open(ResultSet& target) {
 Provider::Fetched Provider::fetch(firebird::Transaction& transaction) {
     firebird::SqlConnection& connection = statement_->connection();
     const std::string& sql = statement_->commandText();
-    firebird::Statement described =
-        firebird::Statement::prepare(connection.attachment(), transaction, sql);
-    Fetched out{RowStore(fieldDefs(described.columns())),
-                packetParams(connection.attachment(), transaction, sql, described.columns(),
-                             connection.params())};
+    firebird::ConnectionParams params = connection.connectionParams();
+    LinkChoice link;
+    if (besideTexts_ && overNetwork(params.database))
+        link = linkChoice_ ? *linkChoice_ : chooseForLink(roundTrip(connection.attachment()));
+
+    // Over a slow link the rows come on a compressed attachment of their own,
+    // in a snapshot of its own.
+    firebird::Attachment own;
+    firebird::Transaction ownTransaction;
+    struct Unregister {
+        FetchCancel& cancel;
+        firebird::Attachment& attachment;
+        ~Unregister() {
+            if (attachment.attached())
+                cancel.remove(attachment.handle());
+        }
+    } unregister{cancel_, own};
+    firebird::Attachment* attachment = &connection.attachment();
+    firebird::Transaction* fetching = &transaction;
+    params.config = "WireCompression=true";
+    if (link.compressedRows) {
+        own = firebird::Attachment::attach(params);
+        cancel_.add(own.handle());
+        firebird::TransactionOptions options = connection.transactionOptions();
+        options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
+        ownTransaction = firebird::Transaction::start(own, options);
+        attachment = &own;
+        fetching = &ownTransaction;
+    }
+
+    firebird::Statement described = firebird::Statement::prepare(*attachment, *fetching, sql);
+    Fetched out{
+        RowStore(fieldDefs(described.columns())),
+        packetParams(*attachment, *fetching, sql, described.columns(), connection.params())};
     RowFetchOptions options;
     options.inlineLimit = inlineLimit_;
     options.progress = progress_;
     options.progressEvery = progressEvery_;
     options.fetchedRows = &fetchedRows_;
-    // Over the network a long text read as a blob costs round trips of its
-    // own; a second attachment brings them all in one statement instead.
-    firebird::ConnectionParams params = connection.connectionParams();
-    if (besideTexts_ && overNetwork(params.database) && out.params.primaryKey.size() == 1) {
-        params.config = "WireCompression=true";
-        options.beside = std::move(params);
+    if (link.longTextsBeside && out.params.primaryKey.size() == 1) {
+        options.beside = params;
         options.key =
             described.columns()[static_cast<std::size_t>(out.params.primaryKey[0] - 1)].name;
     }
-    inlined_ =
-        fetchRows(connection.attachment(), transaction, sql, described, out.rows, options, cancel_);
+    inlined_ = fetchRows(*attachment, *fetching, sql, described, out.rows, options, cancel_);
+    described = {};
+    if (ownTransaction.active())
+        ownTransaction.commit();
     return out;
+}
+
+std::chrono::microseconds Provider::roundTrip(firebird::Attachment& attachment) {
+    // Measured once for each attachment: it costs round trips itself.
+    if (!roundTrip_ || roundTrip_->first != *attachment.handle())
+        roundTrip_.emplace(*attachment.handle(), attachment.roundTrip());
+    return roundTrip_->second;
 }
 
 }  // namespace dataset

@@ -24,6 +24,14 @@ struct Layout {
 
 }  // namespace
 
+LinkChoice chooseForLink(std::chrono::microseconds roundTrip) {
+    // Loopback answers in a fraction of a millisecond: a blob read there costs
+    // less than the second attachment.
+    constexpr std::chrono::microseconds kSlowLink{1000};
+    constexpr std::chrono::microseconds kWideArea{5000};
+    return {roundTrip >= kSlowLink, roundTrip >= kWideArea};
+}
+
 bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transaction,
                const std::string& sql, firebird::Statement& described, RowStore& rows,
                const RowFetchOptions& options, FetchCancel& cancel) {

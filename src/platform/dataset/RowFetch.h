@@ -5,6 +5,7 @@
 #include "firebird/Attachment.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -19,6 +20,18 @@ class Transaction;
 namespace dataset {
 
 class FetchCancel;
+
+// What the latency of the link to the server asks of the fetch. Measured on
+// this machine through a delaying proxy (100,000 rows, texts of ~200 bytes,
+// one in 500 of 24-75 KB): each long text read as a blob costs ~2.7 round
+// trips, while the rows stream at a roughly fixed number of bytes per round
+// trip, which the client library's wire compression raises but pays for in
+// processor time that a fast link does not give back.
+struct LinkChoice {
+    bool longTextsBeside = false;  // long texts on a second attachment
+    bool compressedRows = false;   // the rows too on an attachment of their own, compressed
+};
+LinkChoice chooseForLink(std::chrono::microseconds roundTrip);
 
 struct RowFetchOptions {
     // Short texts come inline up to this many bytes; longer ones as blobs. 0

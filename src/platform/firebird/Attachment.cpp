@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "Transaction.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace firebird {
@@ -51,6 +52,22 @@ Attachment Attachment::attach(const ConnectionParams& params) {
     sv.check();
     result.dialect_ = params.dialect;
     return result;
+}
+
+std::chrono::microseconds Attachment::roundTrip() {
+    using Clock = std::chrono::steady_clock;
+    auto least = std::chrono::microseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        const char items[] = {isc_info_attachment_id, isc_info_end};
+        char reply[32];
+        StatusVector sv;
+        const auto start = Clock::now();
+        isc_database_info(sv.get(), &handle_, sizeof items, items, sizeof reply, reply);
+        sv.check();
+        least = std::min(
+            least, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    }
+    return least;
 }
 
 Attachment Attachment::adopt(isc_db_handle handle) noexcept {

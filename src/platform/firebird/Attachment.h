@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <chrono>
 #include <string>
 
 namespace firebird {
@@ -41,6 +42,9 @@ class Attachment {
     void detach();
     // Removes the attached database; the handle is released also when that fails.
     void drop();
+    // The time of one call that the server answers, the least of a few: the
+    // latency of the link to it.
+    std::chrono::microseconds roundTrip();
     // Runs one statement in a transaction of its own and commits it.
     void executeImmediate(const std::string& sql);
 
