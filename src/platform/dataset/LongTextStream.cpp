@@ -110,32 +110,29 @@ void LongTextStream::read() {
             return;
         }
     }
-    struct Release {
-        LongTextStream& self;
-        isc_db_handle* db;
-        ~Release() {
-            {
-                const std::lock_guard lock(self.mutex_);
-                self.running_ = nullptr;
-            }
-            self.cancel_.remove(db);
+    auto release = [&] {
+        {
+            const std::lock_guard lock(mutex_);
+            running_ = nullptr;
         }
-    } release{*this, db};
+        cancel_.remove(db);
+    };
 
-    firebird::TransactionOptions options;
-    options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
-    firebird::Transaction transaction = firebird::Transaction::start(attachment, options);
-    {
+    firebird::Transaction transaction;
+    try {
+        firebird::TransactionOptions options;
+        options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
+        transaction = firebird::Transaction::start(attachment, options);
         firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql_);
         statement.execute();
         std::string key, text;
         std::int64_t version = 0;
         bool any = false;
-        while (statement.fetch()) {
+        bool going = true;
+        while (going && statement.fetch()) {
             std::string k = rowKey(statement, 0);
             if (any && k != key) {
-                if (!publish(std::move(key), version, std::move(text)))
-                    return;
+                going = publish(std::move(key), version, std::move(text));
                 text = {};
             }
             any = true;
@@ -143,10 +140,17 @@ void LongTextStream::read() {
             version = statement.integerValue(1);
             text += statement.textValue(2);
         }
-        if (any && !publish(std::move(key), version, std::move(text)))
-            return;
+        if (going && any)
+            publish(std::move(key), version, std::move(text));
+    } catch (...) {
+        // A cancel still pending must not fail the rollback, nor leave the
+        // attachment open for want of it.
+        release();
+        throw;
     }
-    transaction.commit();
+    release();
+    if (transaction.active())
+        transaction.rollback();
 }
 
 bool LongTextStream::publish(std::string key, std::int64_t version, std::string text) {
