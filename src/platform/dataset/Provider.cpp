@@ -117,6 +117,7 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction) {
     options.fetchedRows = &fetchedRows_;
     if (link.longTextsBeside && out.params.primaryKey.size() == 1) {
         options.beside = params;
+        options.besideAtOnce = link.compressedRows;
         options.key =
             described.columns()[static_cast<std::size_t>(out.params.primaryKey[0] - 1)].name;
     }

@@ -69,8 +69,10 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
         }
     }
 
-    // Started at the first long text, so a result without one never pays for it.
+    // Else started at the first long text, so a result without one never pays for it.
     std::unique_ptr<LongTextStream> beside;
+    if (layout.versionColumn >= 0 && options.besideAtOnce)
+        beside = std::make_unique<LongTextStream>(*options.beside, layout.longTexts, cancel);
     const std::vector<FieldDef>& defs = rows.fields();
     std::vector<std::string> blobs(defs.size());  // reused from row to row
     run->execute();

@@ -43,6 +43,10 @@ struct RowFetchOptions {
     std::optional<firebird::ConnectionParams> beside;
     std::string key;
     std::size_t pieceBytes = 1000;
+    // Whether the second attachment starts with the rows rather than at the
+    // first long text: over a wide-area link its start costs several round
+    // trips that the rows would otherwise wait for.
+    bool besideAtOnce = false;
     // Called with the rows fetched so far every `progressEvery` rows.
     std::function<void(std::size_t)> progress;
     std::size_t progressEvery = 5000;
