@@ -4,9 +4,12 @@
 // header comes from --header. Asserts nothing about time.
 //
 //   tracora_bench --header
-//   tracora_bench --rows N --tcp DIR --embedded DIR
+//   tracora_bench --rows N --tcp DIR --embedded DIR [--links MS,MS] [--links-only]
 //
-// Each DIR holds the log's SYSTEM.DAT and a system.ini that names it.
+// Each DIR holds the log's SYSTEM.DAT and a system.ini that names it. With
+// --links, the search is measured again over TCP through a delaying proxy of
+// each given round trip, beside loopback, against the bare loops through the
+// same link.
 
 #include "BareFetch.h"
 
@@ -17,6 +20,8 @@
 #include "Principal_Log/XmlExport.h"
 #include "dataset/Provider.h"
 #include "dataset/XmlPacket.h"
+#include "firebird/Statement.h"
+#include "firebird/Transaction.h"
 #include "os/Os.h"
 #include "report/PageView.h"
 #include "report/PreviewWindow.h"
@@ -24,8 +29,12 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -470,16 +479,195 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
            fmtSeconds(empty), startup / empty, Goal::None, 0, true});
 }
 
+// --- links with latency ----------------------------------------------------
+
+// A delaying proxy of our own on loopback, for as long as the object lives.
+class DelayProxy {
+  public:
+    explicit DelayProxy(int roundTripMs) {
+        port_ = freePort();
+        const std::string program = selfDirectory() + "delay_proxy";
+        const std::vector<std::string> args = {
+            program, "--listen",   std::to_string(port_),          "--target",
+            "3050",  "--delay-ms", std::to_string(roundTripMs / 2)};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            throw std::runtime_error("cannot run delay_proxy: " + std::string(std::strerror(rc)));
+        for (int i = 0; i < 200 && !accepts(); ++i)
+            ::usleep(10000);
+        if (!accepts())
+            throw std::runtime_error("delay_proxy does not accept");
+    }
+    ~DelayProxy() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    DelayProxy(const DelayProxy&) = delete;
+    DelayProxy& operator=(const DelayProxy&) = delete;
+    int port() const noexcept { return port_; }
+
+  private:
+    static sockaddr_in loopback(int port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int freePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = loopback(0);
+        socklen_t len = sizeof a;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }
+    bool accepts() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in a = loopback(port_);
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+// The first `rows` entries of the search: the peers that read every blob
+// would take too long over a slow link for the whole of it.
+std::string firstRows(const std::string& sql, std::size_t rows) {
+    return "SELECT FIRST " + std::to_string(rows) + sql.substr(std::strlen("SELECT"));
+}
+
+std::string fmtExtrapolated(double perSecond, std::size_t n) {
+    return fmtSeconds(static_cast<double>(n) / perSecond);
+}
+
+void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const std::string& sql) {
+    std::optional<DelayProxy> proxy;
+    if (roundTripMs > 0)
+        proxy.emplace(roundTripMs);
+    const std::string host = proxy ? "localhost/" + std::to_string(proxy->port()) : "localhost";
+    const std::string engine = roundTripMs > 0 ? std::to_string(roundTripMs) + " ms" : "loopback";
+    const std::string database = host + ":" + dir + "/SYSTEM.DAT";
+
+    firebird::ConnectionParams params;
+    params.database = database;
+    params.user = "SYSDBA";
+    params.password = "pelicanos";
+    double bare = 0;
+    // Each blob costs about three round trips: a sample sized to take ~30 s.
+    const std::size_t sample =
+        std::min<std::size_t>(n, roundTripMs == 0 ? 10000 : 10000 / roundTripMs);
+    double blobRate = 0;
+    {
+        firebird::Attachment db = firebird::Attachment::attach(params);
+        bench::bareFetch(db, sql, bench::Blobs::NotRead);  // warms the server's cache
+        bench::Fetched fetched;
+        bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
+        if (fetched.rows != n)
+            throw std::runtime_error("the search found " + std::to_string(fetched.rows) + " rows");
+        const double blobs =
+            seconds([&] { bench::bareFetch(db, firstRows(sql, sample), bench::Blobs::EveryOne); });
+        blobRate = static_cast<double>(sample) / blobs;
+    }
+    const std::string bareName = "bare fetch, blobs not read (the limit)";
+    print(n, engine, {bareName, fmtSeconds(bare), "", "", 0, Goal::None, 0, true});
+    const std::string sampled =
+        sample < n ? " (" + sizeLabel(sample) + " read, " + fmtRate(blobRate) + ")" : "";
+    const double blobAll = static_cast<double>(n) / blobRate;
+    print(n, engine,
+          {"bare fetch, every blob read" + sampled, fmtExtrapolated(blobRate, n), bareName,
+           fmtSeconds(bare), blobAll / bare, Goal::None, 0, true});
+
+    {
+        const std::string script = "/tmp/tracora-bench-link.sql";
+        std::ofstream(script) << firstRows(sql, sample) << ";\n";
+        const double isql = seconds([&] {
+            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
+                            database},
+                           "/dev/null") != 0)
+                throw std::runtime_error("isql-fb failed");
+        });
+        const double rate = static_cast<double>(sample) / isql;
+        const std::string isqlSampled =
+            sample < n ? " (" + sizeLabel(sample) + " read, " + fmtRate(rate) + ")" : "";
+        print(n, engine,
+              {"peer: isql-fb > /dev/null" + isqlSampled, fmtExtrapolated(rate, n), bareName,
+               fmtSeconds(bare), static_cast<double>(n) / rate / bare, Goal::None, 0, true});
+    }
+
+    // The viewer's search through the data module, with its settings
+    // naming the link.
+    const std::string linkDir = dir + "/link-" + std::to_string(roundTripMs);
+    std::filesystem::create_directories(linkDir);
+    std::ofstream(linkDir + "/system.ini")
+        << "[SYSTEM]\r\nServidor=" << host << "\r\nCaminho=" << dir << "/\r\n";
+    os::setExecutableDirectoryForTesting(linkDir + "/");
+    std::unique_ptr<TdmLog> module(TdmLog::Create());
+    if (!module->BDLog.connected())
+        throw std::runtime_error("the data module did not connect to " + database);
+    module->sqlPesq.setCommandText(sql);
+    module->cdsPesq.close();
+    const long rssBefore = statusKb("VmRSS:");
+    resetPeak();
+    module->dspPesq.open(module->cdsPesq);
+    const long rssPeak = statusKb("VmHWM:");
+    if (module->cdsPesq.recordCount() != n)
+        throw std::runtime_error("the search did not bring every row");
+    const double held = static_cast<double>(module->cdsPesq.bytesHeld());
+    const double rowBytes = static_cast<double>(module->cdsPesq.rowBytes());
+    const double search = best([&] {
+        module->cdsPesq.close();
+        module->dspPesq.open(module->cdsPesq);
+    });
+    print(n, engine,
+          {"search (cdsPesq), texts whole", fmtSeconds(search), bareName, fmtSeconds(bare),
+           search / bare, Goal::AtMost, 1.25, roundTripMs > 0});
+    module->dspPesq.setBesideTexts(false);
+    const double before = best([&] {
+        module->cdsPesq.close();
+        module->dspPesq.open(module->cdsPesq);
+    });
+    module->dspPesq.setBesideTexts(true);
+    print(n, engine,
+          {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
+           fmtSeconds(bare), before / bare, Goal::None, 0, true});
+    print(n, engine,
+          {"memory: bytesHeld", fmtBytes(held), "rowBytes", fmtBytes(rowBytes), held / rowBytes,
+           Goal::AtMost, 1.5, true});
+    const double rss = static_cast<double>(rssPeak - rssBefore) * 1024;
+    print(n, engine,
+          {"memory: peak RSS growth during the search", fmtBytes(rss), "rowBytes",
+           fmtBytes(rowBytes), rss / rowBytes, Goal::AtMost, 1.5, true});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::size_t rows = 0;
     std::string tcpDir, embeddedDir;
+    std::vector<int> links;
+    bool linksOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--header") {
             printHeader();
             return 0;
+        }
+        if (a == "--links-only") {
+            linksOnly = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "tracora_bench: %s needs a value\n", a.c_str());
@@ -491,6 +679,11 @@ int main(int argc, char** argv) {
             tcpDir = argv[++i];
         else if (a == "--embedded")
             embeddedDir = argv[++i];
+        else if (a == "--links") {
+            std::stringstream list(argv[++i]);
+            for (std::string ms; std::getline(list, ms, ',');)
+                links.push_back(std::atoi(ms.c_str()));
+        }
     }
     if (rows == 0 || (tcpDir.empty() && embeddedDir.empty())) {
         std::fprintf(stderr, "usage: tracora_bench --rows N [--tcp DIR] [--embedded DIR]\n");
@@ -517,8 +710,15 @@ int main(int argc, char** argv) {
             engines.push_back({"embedded", embeddedDir, embeddedDir + "/SYSTEM.DAT",
                                embeddedDir + "/SYSTEM.DAT", false});
         }
-        for (const Engine& e : engines)
-            measure(rows, e, sql);
+        if (!linksOnly) {
+            for (const Engine& e : engines)
+                measure(rows, e, sql);
+        }
+        if (!links.empty() && !tcpDir.empty()) {
+            measureLink(rows, tcpDir, 0, sql);
+            for (const int ms : links)
+                measureLink(rows, tcpDir, ms, sql);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tracora_bench: %s\n", e.what());
         return 1;

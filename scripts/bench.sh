@@ -1,24 +1,31 @@
 #!/bin/sh
 # Builds logs of the given sizes with the log writer, then measures the viewer's
 # search, export, report and start-up over TCP and on the embedded engine, next
-# to the client library's limit and the peers, and prints one table.
-# Usage: scripts/bench.sh [--sizes 10000,100000,1000000] [--build-dir DIR]
+# to the client library's limit and the peers, and prints one table. The search
+# is measured again through delaying proxies of the given round trips (ms).
+# Usage: scripts/bench.sh [--sizes 10000,100000,1000000] [--links 2,20]
+#                         [--links-only] [--build-dir DIR]
 # Needs the Firebird server (scripts/start-test-server.sh starts it as root).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SIZES=10000,100000,1000000
+LINKS=2,20
+ONLY=
 BUILD="$ROOT/build-bench"
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) SIZES=${2:?--sizes needs a list}; shift 2 ;;
+    --links) LINKS=${2:?--links needs a list}; shift 2 ;;
+    --links-only) ONLY=--links-only; shift ;;
     --build-dir) BUILD=${2:?--build-dir needs a directory}; shift 2 ;;
-    -h|--help) sed -n 2,6p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,8p "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRACORA_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target tracora_bench bench_startup bench_qt_ibase tracora-logwriter >/dev/null
+cmake --build "$BUILD" --target tracora_bench bench_startup bench_qt_ibase delay_proxy \
+  tracora-logwriter >/dev/null
 WRITER="$BUILD/tools/logwriter/tracora-logwriter"
 BENCH="$BUILD/bench/tracora_bench"
 
@@ -50,10 +57,10 @@ for n in $(echo "$SIZES" | tr ',' ' '); do
   ini "$tcp" ""
   # Dates as stamped: setting them afterwards would leave every row with a
   # back version for the first measured search to clean up.
-  "$WRITER" --ini "$tcp" synthetic "$n" --long-every 1000 --spread-days 0 >&2
+  "$WRITER" --ini "$tcp" synthetic "$n" --long-every 500 --spread-days 0 >&2
   ini "$tcp" localhost
   cp "$tcp/SYSTEM.DAT" "$local_copy/SYSTEM.DAT"
   ini "$local_copy" ""
-  "$BENCH" --rows "$n" --tcp "$tcp" --embedded "$local_copy"
+  "$BENCH" --rows "$n" --tcp "$tcp" --embedded "$local_copy" --links "$LINKS" $ONLY
   rm -rf "$tcp" "$local_copy"
 done

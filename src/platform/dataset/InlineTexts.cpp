@@ -91,4 +91,81 @@ bool describesInlineTexts(const InlineTextQuery& query,
     return true;
 }
 
+std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
+                                                 const std::vector<firebird::ColumnInfo>& columns,
+                                                 std::string_view key, std::size_t limit,
+                                                 std::size_t piece) {
+    if (limit == 0 || piece == 0 || key.empty() ||
+        std::count_if(columns.begin(), columns.end(), isTextBlob) != 1) {
+        return {};
+    }
+    const std::optional<SimpleSelect> select = parseSimpleSelect(sql);
+    if (!select)
+        return {};
+    const std::string table = upper(select->table);
+    SplitTextQueries q;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].relation != table)
+            return {};
+        if (isTextBlob(columns[i]))
+            q.textColumn = static_cast<int>(i);
+        if (columns[i].name == key)
+            q.keyColumn = static_cast<int>(i);
+    }
+    if (q.keyColumn < 0)
+        return {};
+
+    const std::string n = std::to_string(limit);
+    const std::string p = std::to_string(piece);
+    const std::string& t = select->table;
+    const std::string text = t + "." + quotedName(columns[q.textColumn].name);
+    const std::string rest(sql.substr(select->afterStar));
+    // A piece is cut from the text's start each time, so the work grows with
+    // the square of its size: the longest texts are read as blobs instead.
+    const std::string max = std::to_string(SplitTextQueries::kMaxBesideText);
+    q.rows = "SELECT " + t + ".*, IIF(OCTET_LENGTH(" + text + ") <= " + n + ", CAST(" + text +
+             " AS VARCHAR(" + n + ")), NULL), IIF(OCTET_LENGTH(" + text + ") BETWEEN " + n +
+             " + 1 AND " + max + ", " + t + ".RDB$RECORD_VERSION, NULL)" + rest;
+    q.inlineColumn = static_cast<int>(columns.size());
+    q.versionColumn = q.inlineColumn + 1;
+    // The statement's own conditions and order pick the rows; a text comes
+    // in pieces short enough to travel inline.
+    const std::string keyType = "TYPE OF COLUMN " + t + "." + quotedName(key);
+    q.longTexts = "EXECUTE BLOCK RETURNS (K " + keyType + ", V BIGINT, P VARCHAR(" + p +
+                  ") CHARACTER SET OCTETS) AS DECLARE B TYPE OF COLUMN " + t + "." +
+                  quotedName(columns[q.textColumn].name) +
+                  "; DECLARE L INTEGER; DECLARE I INTEGER; BEGIN FOR SELECT " + t + "." +
+                  quotedName(key) + ", " + t + ".RDB$RECORD_VERSION, " + text + rest +
+                  " INTO :K, :V, :B DO BEGIN L = OCTET_LENGTH(B); IF (L > " + n +
+                  " AND L <= " + max +
+                  ") THEN BEGIN I = 1; WHILE (I <= L) DO BEGIN P = SUBSTRING(B FROM I FOR " + p +
+                  "); SUSPEND; I = I + " + p + "; END END END END";
+    return q;
+}
+
+bool describesSplitTexts(const SplitTextQueries& queries,
+                         const std::vector<firebird::ColumnInfo>& original,
+                         const std::vector<firebird::ColumnInfo>& rows,
+                         const std::vector<firebird::ColumnInfo>& longTexts, std::size_t limit,
+                         std::size_t piece) {
+    if (rows.size() != original.size() + 2 || longTexts.size() != 3)
+        return false;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const auto& a = original[i];
+        const auto& b = rows[i];
+        if (a.name != b.name || a.type != b.type || a.size != b.size || a.subType != b.subType ||
+            a.nullable != b.nullable) {
+            return false;
+        }
+    }
+    const auto& key = original[static_cast<std::size_t>(queries.keyColumn)];
+    return rows[original.size()].type == firebird::ColumnType::Varchar &&
+           rows[original.size()].size == static_cast<int>(limit) &&
+           rows[original.size() + 1].type == firebird::ColumnType::BigInt &&
+           longTexts[0].type == key.type && longTexts[0].size == key.size &&
+           longTexts[0].scale == key.scale && longTexts[1].type == firebird::ColumnType::BigInt &&
+           longTexts[2].type == firebird::ColumnType::Varchar &&
+           longTexts[2].size == static_cast<int>(piece);
+}
+
 }  // namespace dataset

@@ -32,4 +32,34 @@ bool describesInlineTexts(const InlineTextQuery& query,
                           const std::vector<firebird::ColumnInfo>& original,
                           const std::vector<firebird::ColumnInfo>& rewritten, std::size_t limit);
 
+// Over a link with latency the rows and their long texts come apart: the
+// rows, with short texts inline and, for a long text, the version of its
+// record; and beside them, on another attachment, every long text of the same
+// statement cut into inline pieces, so no text costs round trips of its own.
+// For a plain "SELECT * FROM <table> ..." with one text blob and a key of one
+// column.
+struct SplitTextQueries {
+    // Longer texts than this are read as blobs all the same.
+    static constexpr std::size_t kMaxBesideText = 256 * 1024;
+
+    std::string rows;        // the table's columns, then the inline text, then the version
+    std::string longTexts;   // rows of (key, version, piece), pieces of a text in order
+    int textColumn = -1;     // the text blob among the original columns
+    int keyColumn = -1;      // the key among the original columns
+    int inlineColumn = -1;   // in `rows`: the short text, null for a long or null one
+    int versionColumn = -1;  // in `rows`: the record version of a long text, else null
+};
+
+std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
+                                                 const std::vector<firebird::ColumnInfo>& columns,
+                                                 std::string_view key, std::size_t limit,
+                                                 std::size_t piece);
+
+// Whether the prepared statements describe what the queries promised.
+bool describesSplitTexts(const SplitTextQueries& queries,
+                         const std::vector<firebird::ColumnInfo>& original,
+                         const std::vector<firebird::ColumnInfo>& rows,
+                         const std::vector<firebird::ColumnInfo>& longTexts, std::size_t limit,
+                         std::size_t piece);
+
 }  // namespace dataset

@@ -11,8 +11,19 @@
 #include "firebird/Transaction.h"
 
 #include <optional>
+#include <utility>
 
 namespace dataset {
+
+namespace {
+
+// "host:path" or "host/port:path"; a bare path is the local engine's.
+bool overNetwork(const std::string& database) {
+    const auto colon = database.find(':');
+    return colon != std::string::npos && colon > 1 && database[0] != '/';
+}
+
+}  // namespace
 
 void Provider::setProgress(std::function<void(std::size_t)> progress, std::size_t every) {
     progress_ = std::move(progress);
@@ -36,8 +47,11 @@ void Provider::open(ResultSet& target) {
     cancel_.reset();
     inlined_ = false;
 
+    // One snapshot for the whole fetch: rows committed meanwhile stay out.
+    firebird::TransactionOptions options = connection.transactionOptions();
+    options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
     firebird::Transaction transaction =
-        firebird::Transaction::start(connection.attachment(), connection.transactionOptions());
+        firebird::Transaction::start(connection.attachment(), options);
     std::optional<Fetched> fetched;
     cancel_.add(db);
     try {
@@ -87,11 +101,40 @@ void Provider::open(ResultSet& target) {
 Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandover* handover) {
     firebird::SqlConnection& connection = statement_->connection();
     const std::string& sql = statement_->commandText();
-    firebird::Statement described =
-        firebird::Statement::prepare(connection.attachment(), transaction, sql);
-    Fetched out{RowStore(fieldDefs(described.columns())),
-                packetParams(connection.attachment(), transaction, sql, described.columns(),
-                             connection.params())};
+    firebird::ConnectionParams params = connection.connectionParams();
+    LinkChoice link;
+    if (besideTexts_ && overNetwork(params.database))
+        link = linkChoice_ ? *linkChoice_ : chooseForLink(roundTrip(connection.attachment()));
+
+    // Over a slow link the rows come on a compressed attachment of their own,
+    // in a snapshot of its own.
+    firebird::Attachment own;
+    firebird::Transaction ownTransaction;
+    struct Unregister {
+        FetchCancel& cancel;
+        firebird::Attachment& attachment;
+        ~Unregister() {
+            if (attachment.attached())
+                cancel.remove(attachment.handle());
+        }
+    } unregister{cancel_, own};
+    firebird::Attachment* attachment = &connection.attachment();
+    firebird::Transaction* fetching = &transaction;
+    params.config = "WireCompression=true";
+    if (link.compressedRows) {
+        own = firebird::Attachment::attach(params);
+        cancel_.add(own.handle());
+        firebird::TransactionOptions options = connection.transactionOptions();
+        options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
+        ownTransaction = firebird::Transaction::start(own, options);
+        attachment = &own;
+        fetching = &ownTransaction;
+    }
+
+    firebird::Statement described = firebird::Statement::prepare(*attachment, *fetching, sql);
+    Fetched out{
+        RowStore(fieldDefs(described.columns())),
+        packetParams(*attachment, *fetching, sql, described.columns(), connection.params())};
     if (handover != nullptr)
         handover->describe(out.rows.fields(), out.params);
     RowFetchOptions options;
@@ -100,9 +143,24 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     options.progress = progress_;
     options.progressEvery = progressEvery_;
     options.fetchedRows = &fetchedRows_;
-    inlined_ =
-        fetchRows(connection.attachment(), transaction, sql, described, out.rows, options, cancel_);
+    if (link.longTextsBeside && out.params.primaryKey.size() == 1) {
+        options.beside = params;
+        options.besideAtOnce = link.compressedRows;
+        options.key =
+            described.columns()[static_cast<std::size_t>(out.params.primaryKey[0] - 1)].name;
+    }
+    inlined_ = fetchRows(*attachment, *fetching, sql, described, out.rows, options, cancel_);
+    described = {};
+    if (ownTransaction.active())
+        ownTransaction.commit();
     return out;
+}
+
+std::chrono::microseconds Provider::roundTrip(firebird::Attachment& attachment) {
+    // Measured once for each attachment: it costs round trips itself.
+    if (!roundTrip_ || roundTrip_->first != *attachment.handle())
+        roundTrip_.emplace(*attachment.handle(), attachment.roundTrip());
+    return roundTrip_->second;
 }
 
 }  // namespace dataset

@@ -2,13 +2,17 @@
 
 #include "FetchCancel.h"
 #include "ResultSet.h"
+#include "RowFetch.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace firebird {
+class Attachment;
 class SqlDataSet;
 class Transaction;
 }  // namespace firebird
@@ -52,6 +56,13 @@ class Provider {
     // 0 reads every text blob as a blob.
     void setInlineTextLimit(std::size_t bytes) noexcept { inlineLimit_ = bytes; }
 
+    // Over a link slower than loopback, long texts come beside the rows on a
+    // second attachment instead of as blobs, and over a wide-area link the
+    // rows on a compressed one (see chooseForLink); on by default.
+    void setBesideTexts(bool on) noexcept { besideTexts_ = on; }
+    // Takes this choice instead of measuring the link; empty measures again.
+    void setLinkChoice(std::optional<LinkChoice> choice) noexcept { linkChoice_ = choice; }
+
     // Whether the last open brought short texts inline instead of reading
     // every blob.
     bool inlinedTexts() const noexcept { return inlined_; }
@@ -65,6 +76,7 @@ class Provider {
         PacketParams params;
     };
     Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
+    std::chrono::microseconds roundTrip(firebird::Attachment& attachment);
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;
@@ -74,6 +86,9 @@ class Provider {
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
+    bool besideTexts_ = true;
+    std::optional<LinkChoice> linkChoice_;
+    std::optional<std::pair<isc_db_handle, std::chrono::microseconds>> roundTrip_;
     FetchCancel cancel_;
 };
 

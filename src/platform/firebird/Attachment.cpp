@@ -3,6 +3,7 @@
 #include "DatabaseError.h"
 #include "Transaction.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace firebird {
@@ -24,8 +25,12 @@ std::string buildDpb(const ConnectionParams& params) {
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     addString(dpb, isc_dpb_user_name, params.user);
     addString(dpb, isc_dpb_password, params.password);
-    if (!params.role.empty()) addString(dpb, isc_dpb_sql_role_name, params.role);
-    if (!params.charset.empty()) addString(dpb, isc_dpb_lc_ctype, params.charset);
+    if (!params.role.empty())
+        addString(dpb, isc_dpb_sql_role_name, params.role);
+    if (!params.charset.empty())
+        addString(dpb, isc_dpb_lc_ctype, params.charset);
+    if (!params.config.empty())
+        addString(dpb, isc_dpb_config, params.config);
     dpb += static_cast<char>(isc_dpb_sql_dialect);
     dpb += static_cast<char>(4);
     for (int shift = 0; shift < 32; shift += 8) {
@@ -42,11 +47,27 @@ Attachment Attachment::attach(const ConnectionParams& params) {
     StatusVector sv;
     Attachment result;
     isc_attach_database(sv.get(), static_cast<short>(params.database.size()),
-                        params.database.c_str(), &result.handle_,
-                        static_cast<short>(dpb.size()), dpb.data());
+                        params.database.c_str(), &result.handle_, static_cast<short>(dpb.size()),
+                        dpb.data());
     sv.check();
     result.dialect_ = params.dialect;
     return result;
+}
+
+std::chrono::microseconds Attachment::roundTrip() {
+    using Clock = std::chrono::steady_clock;
+    auto least = std::chrono::microseconds::max();
+    for (int i = 0; i < 3; ++i) {
+        const char items[] = {isc_info_attachment_id, isc_info_end};
+        char reply[32];
+        StatusVector sv;
+        const auto start = Clock::now();
+        isc_database_info(sv.get(), &handle_, sizeof items, items, sizeof reply, reply);
+        sv.check();
+        least = std::min(
+            least, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+    }
+    return least;
 }
 
 Attachment Attachment::adopt(isc_db_handle handle) noexcept {
@@ -78,7 +99,8 @@ Attachment::~Attachment() {
 }
 
 void Attachment::detach() {
-    if (handle_ == 0) return;
+    if (handle_ == 0)
+        return;
     StatusVector sv;
     isc_detach_database(sv.get(), &handle_);
     if (sv.failed()) {
@@ -101,8 +123,8 @@ Attachment Attachment::create(const std::string& database, const std::string& us
         }
         return q + "'";
     };
-    const std::string sql =
-        "CREATE DATABASE " + quoted(database) + " USER " + quoted(user) + " PASSWORD " + quoted(password);
+    const std::string sql = "CREATE DATABASE " + quoted(database) + " USER " + quoted(user) +
+                            " PASSWORD " + quoted(password);
     StatusVector sv;
     Attachment result;
     isc_tr_handle tr = 0;
@@ -115,7 +137,8 @@ Attachment Attachment::create(const std::string& database, const std::string& us
 }
 
 void Attachment::drop() {
-    if (handle_ == 0) return;
+    if (handle_ == 0)
+        return;
     StatusVector sv;
     isc_drop_database(sv.get(), &handle_);
     if (sv.failed()) {

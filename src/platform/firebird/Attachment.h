@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <chrono>
 #include <string>
 
 namespace firebird {
@@ -13,11 +14,14 @@ struct ConnectionParams {
     std::string role;     // left out when empty
     std::string charset;  // lc_ctype; left out when empty
     int dialect = 3;
+    // Per-attachment settings of the client library, as lines of its
+    // configuration file ("WireCompression=true"); left out when empty.
+    std::string config;
 };
 
 // One database attachment. Move-only; the destructor detaches and never throws.
 class Attachment {
-public:
+  public:
     Attachment() = default;
     static Attachment attach(const ConnectionParams& params);
     // Takes over a handle that some other call (CREATE DATABASE) attached.
@@ -38,10 +42,13 @@ public:
     void detach();
     // Removes the attached database; the handle is released also when that fails.
     void drop();
+    // The time of one call that the server answers, the least of a few: the
+    // latency of the link to it.
+    std::chrono::microseconds roundTrip();
     // Runs one statement in a transaction of its own and commits it.
     void executeImmediate(const std::string& sql);
 
-private:
+  private:
     isc_db_handle handle_ = 0;
     int dialect_ = 3;
 };

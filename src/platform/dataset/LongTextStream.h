@@ -1,0 +1,73 @@
+#pragma once
+
+#include "firebird/Attachment.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+namespace firebird {
+class Statement;
+}
+
+namespace dataset {
+
+class FetchCancel;
+
+// A row's key as bytes that compare equal exactly when the values do.
+std::string rowKey(const firebird::Statement& statement, int column);
+
+// The long texts of a fetch, read on an attachment of their own while the
+// rows arrive on the main one: one statement brings them all in inline pieces
+// (see splitTextQueries), so none costs round trips of its own. That
+// attachment sees its own snapshot, so a text is handed over only for the
+// record version the row itself names; for any other the caller reads the
+// row's blob instead.
+class LongTextStream {
+  public:
+    // Starts reading at once. The operator's cancel reaches the attachment too.
+    LongTextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
+    // Stops the reading and waits for it; the attachment is gone after.
+    ~LongTextStream();
+    LongTextStream(const LongTextStream&) = delete;
+    LongTextStream& operator=(const LongTextStream&) = delete;
+
+    // The text of the row with `key` as of `version`; empty when the stream
+    // does not bring that one. Waits while it may still come. Throws what the
+    // stream failed with.
+    std::optional<std::string> take(const std::string& key, std::int64_t version);
+
+  private:
+    struct Text {
+        std::int64_t version;
+        std::string bytes;
+    };
+    void run() noexcept;
+    void read();
+    // False once asked to stop.
+    bool publish(std::string key, std::int64_t version, std::string text);
+
+    firebird::ConnectionParams params_;
+    std::string sql_;
+    FetchCancel& cancel_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::unordered_map<std::string, Text> ready_;
+    std::size_t buffered_ = 0;
+    bool full_ = false;  // the reader waits for room
+    bool ended_ = false;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    isc_db_handle* running_ = nullptr;  // the attachment while it reads
+    std::thread thread_;
+};
+
+}  // namespace dataset
