@@ -28,7 +28,8 @@ class ByteArena {
     class Block {
       public:
         explicit Block(std::size_t size);
-        Block(Block&& other) noexcept : data_(other.data_), align_(other.align_) {
+        Block(Block&& other) noexcept
+            : data_(other.data_), align_(other.align_), mapped_(other.mapped_) {
             other.data_ = nullptr;
         }
         Block& operator=(Block&&) = delete;
@@ -39,6 +40,7 @@ class ByteArena {
       private:
         char* data_;
         std::align_val_t align_;
+        std::size_t mapped_ = 0;  // bytes mapped for it; 0 when from the heap
     };
 
     char* newBlock(std::size_t size);

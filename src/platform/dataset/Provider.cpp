@@ -10,6 +10,8 @@
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 
+#include <malloc.h>
+
 #include <optional>
 #include <utility>
 
@@ -83,6 +85,9 @@ void Provider::open(ResultSet& target) {
             transaction.commit();
             publish();
             target.append(fetched->rows);
+            fetched.reset();
+            // The handed-over stores are copied and gone: give their pages back.
+            ::malloc_trim(0);
             return;
         }
         fetched.emplace(fetch(transaction, nullptr));

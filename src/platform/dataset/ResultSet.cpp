@@ -1,5 +1,7 @@
 #include "ResultSet.h"
 
+#include <malloc.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +38,9 @@ void ResultSet::close() {
     if (!rows_)
         return;
     rows_.reset();
+    // The rows' blocks went back to the C library, which keeps them unless
+    // told otherwise: a day of searches would hold the sum of its peaks.
+    ::malloc_trim(0);
     params_ = {};
     current_ = 0;
     eof_ = true;
