@@ -1,8 +1,8 @@
 #include "ProvisioningFixture.h"
 
 #include "IB_CriaDB/IB_CriaDB.h"
-#include "firebird/DatabaseError.h"
 #include "firebird/Attachment.h"
+#include "firebird/DatabaseError.h"
 #include "firebird/ServiceManager.h"
 
 #include <gmock/gmock.h>
@@ -34,7 +34,8 @@ TEST_F(ServerProvisioning, FirstStartProvisionsEverythingThenConnects) {
     ASSERT_TRUE(module_->BDLog.connected());
     EXPECT_TRUE(testsupport::logAccountExists(server_));
     EXPECT_THAT(testsupport::filesIn(dbDir_.path()), ElementsAre("SYSTEM.DAT")) << "scratch left";
-    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path())) << "the right outlived it";
+    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path()))
+        << "the right outlived it";
 
     EXPECT_EQ(query("SELECT TRIM(MON$OWNER) FROM MON$DATABASE"), "MBCXOVA8");
     EXPECT_EQ(query("SELECT MON$FORCED_WRITES FROM MON$DATABASE"), "1");
@@ -74,7 +75,8 @@ TEST_F(ServerProvisioning, CreationOverAnExistingFileIsShownAndTheSequenceGoesOn
     EXPECT_FALSE(module_->BDLog.connected());
     EXPECT_EQ(testsupport::readFile(dbDir_.file("SYSTEM.DAT")), "not a database");
     EXPECT_THAT(testsupport::filesIn(dbDir_.path()), ElementsAre("SYSTEM.DAT"));
-    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path())) << "the right outlived it";
+    EXPECT_FALSE(testsupport::logAccountMayCreateDatabases(server_, dbDir_.path()))
+        << "the right outlived it";
 }
 
 TEST_F(ServerProvisioning, AScratchFileLeftByACrashDoesNotStopIt) {
@@ -138,14 +140,7 @@ TEST_F(ServerProvisioning, UnreachableServerStopsAtTheAccountCheck) {
 TEST_F(ServerProvisioning, AnExistingAccountIsLeftAlone) {
     // An account someone made with a password of their own.
     testsupport::removeLogAccount(server_);
-    firebird::ServiceManager s;
-    s.protocol = firebird::ServiceManager::Protocol::Tcp;
-    s.serverName = server_;
-    s.userName = "SYSDBA";
-    s.password = "pelicanos";
-    s.attach();
-    s.addUser("MBCXOVA8", "outra");
-    s.detach();
+    testsupport::administrator(server_).addUser("MBCXOVA8", "outra");
     writeSettings(server_, dbDir_.path());
     createModule();
     // The creation under the log's password fails, and says so; the account stays as it was.

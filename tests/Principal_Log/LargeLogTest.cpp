@@ -28,16 +28,6 @@ namespace {
 
 constexpr int kEntries = 1000000;
 
-long statusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(key));
-    }
-    return 0;
-}
-
 TEST(LargeLog, AMillionEntriesAreSearchedScrolledExportedAndPaginatedWithinTheMemoryTarget) {
     REQUIRE_TEST_SERVER();
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,7 +59,7 @@ TEST(LargeLog, AMillionEntriesAreSearchedScrolledExportedAndPaginatedWithinTheMe
     QApplication::processEvents();
     auto& ui = *window->ui;
 
-    const long before = statusKb("VmRSS:");
+    const long before = testsupport::processStatusKb("VmRSS:");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts afresh here
 
     ui.cbAcao->setEditText("ALTEROU");
@@ -100,7 +90,8 @@ TEST(LargeLog, AMillionEntriesAreSearchedScrolledExportedAndPaginatedWithinTheMe
     EXPECT_GT(pages.pageCount(), kEntries / 20);
     EXPECT_FALSE(pages.page(pages.pageCount() - 1).texts.empty());
 
-    const double growth = static_cast<double>(statusKb("VmHWM:") - before) * 1024;
+    const double growth =
+        static_cast<double>(testsupport::processStatusKb("VmHWM:") - before) * 1024;
     const double rowBytes = static_cast<double>(module->cdsPesq.rowBytes());
     std::printf("rows %.0f MB, held %.0f MB, peak growth %.0f MB (%.2fx)\n", rowBytes / 1e6,
                 static_cast<double>(module->cdsPesq.bytesHeld()) / 1e6, growth / 1e6,

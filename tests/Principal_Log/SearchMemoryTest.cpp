@@ -33,12 +33,7 @@ constexpr int kLargestTable = 13;
 constexpr int kSearches = 200;
 
 long rssKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    }
-    return 0;
+    return testsupport::processStatusKb("VmRSS:");
 }
 
 TEST(SearchMemory, TwoHundredSearchesOfVariedSizeStayAtTheLevelOfTheLargest) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,13 +20,15 @@ namespace testsupport {
 
 std::optional<std::string> testServer() {
     const char* server = std::getenv("TRACORA_TEST_SERVER");
-    if (server == nullptr || *server == '\0') return std::nullopt;
+    if (server == nullptr || *server == '\0')
+        return std::nullopt;
     return std::string(server);
 }
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tracora-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     // The server runs as its own user and creates its files here.
     ::chmod(pattern.c_str(), 0777);
     path_ = pattern + "/";
@@ -38,8 +41,8 @@ TempDir::~TempDir() {
 }
 
 TestDatabase::TestDatabase() {
-    const std::string sql = "CREATE DATABASE '" + dsn() +
-                            "' USER 'SYSDBA' PASSWORD 'pelicanos' PAGE_SIZE 8192";
+    const std::string sql =
+        "CREATE DATABASE '" + dsn() + "' USER 'SYSDBA' PASSWORD 'pelicanos' PAGE_SIZE 8192";
     firebird::StatusVector sv;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -48,7 +51,9 @@ TestDatabase::TestDatabase() {
     firebird::Attachment::adopt(db).detach();
 }
 
-std::string TestDatabase::dsn() const { return testServer().value_or("") + ":" + directory() + "SYSTEM.DAT"; }
+std::string TestDatabase::dsn() const {
+    return testServer().value_or("") + ":" + directory() + "SYSTEM.DAT";
+}
 
 firebird::Attachment TestDatabase::attachAsSysdba() const {
     firebird::ConnectionParams p;
@@ -79,9 +84,9 @@ MessageCatcher::MessageCatcher() {
         [this](const widgets::MessageRequest& m) { messages.push_back(m); });
 }
 
-MessageCatcher::~MessageCatcher() { widgets::setMessageInterceptor(std::move(previous_)); }
-
-namespace {
+MessageCatcher::~MessageCatcher() {
+    widgets::setMessageInterceptor(std::move(previous_));
+}
 
 firebird::ServiceManager administrator(const std::string& server) {
     firebird::ServiceManager s;
@@ -93,8 +98,6 @@ firebird::ServiceManager administrator(const std::string& server) {
     s.attach();
     return s;
 }
-
-}  // namespace
 
 bool logAccountExists(const std::string& server) {
     auto s = administrator(server);
@@ -139,6 +142,15 @@ std::vector<std::string> filesIn(const std::string& directory) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+long processStatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    }
+    return 0;
 }
 
 std::string readFile(const std::string& path) {

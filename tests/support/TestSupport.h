@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firebird/Attachment.h"
+#include "firebird/ServiceManager.h"
 #include "widgets/MessageBox.h"
 
 #include <optional>
@@ -12,18 +13,18 @@ namespace testsupport {
 // The Firebird server the database tests run against, from TRACORA_TEST_SERVER.
 std::optional<std::string> testServer();
 
-#define REQUIRE_TEST_SERVER()                                                          \
-    do {                                                                               \
-        if (!::testsupport::testServer()) {                                            \
-            GTEST_SKIP() << "no Firebird test server: set TRACORA_TEST_SERVER (the "   \
-                            "README's test command starts one and sets it)";          \
-        }                                                                              \
+#define REQUIRE_TEST_SERVER()                                                        \
+    do {                                                                             \
+        if (!::testsupport::testServer()) {                                          \
+            GTEST_SKIP() << "no Firebird test server: set TRACORA_TEST_SERVER (the " \
+                            "README's test command starts one and sets it)";         \
+        }                                                                            \
     } while (0)
 
 // A fresh directory, removed with everything in it. The server's own user
 // must be able to create databases in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -32,13 +33,13 @@ public:
     const std::string& path() const noexcept { return path_; }
     std::string file(const std::string& name) const { return path_ + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 // A new empty database SYSTEM.DAT in a fresh directory on the test server.
 class TestDatabase {
-public:
+  public:
     TestDatabase();
     const std::string& directory() const noexcept { return dir_.path(); }
     // "server:directorySYSTEM.DAT"
@@ -48,21 +49,23 @@ public:
     void createLogTable() const;
     void execute(const std::string& sql) const;
 
-private:
+  private:
     TempDir dir_;
 };
 
 // Collects the message boxes shown while it lives, instead of showing them.
 class MessageCatcher {
-public:
+  public:
     MessageCatcher();
     ~MessageCatcher();
     std::vector<widgets::MessageRequest> messages;
 
-private:
+  private:
     widgets::MessageInterceptor previous_;
 };
 
+// The server's service manager (blank: the local engine's), attached as its administrator.
+firebird::ServiceManager administrator(const std::string& server);
 // The log's account on a server (blank: the local engine), as its administrator sees it.
 bool logAccountExists(const std::string& server);
 void removeLogAccount(const std::string& server);
@@ -74,6 +77,10 @@ bool logAccountMayCreateDatabases(const std::string& server, const std::string& 
 bool logAccountListedAsCreator(const std::string& database);
 // The names in a directory, sorted.
 std::vector<std::string> filesIn(const std::string& directory);
+
+// A figure of this process's memory from /proc/self/status, in KB: "VmRSS:"
+// (resident now) or "VmHWM:" (the peak); 0 when absent.
+long processStatusKb(const char* key);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
