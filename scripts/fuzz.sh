@@ -4,9 +4,11 @@
 # its corpus in fuzz/corpus/. Fails when a target finds a crash; what it found is
 # kept in build/fuzz/findings/<target>/.
 # Usage: scripts/fuzz.sh [seconds-per-target] [target...]
+# FUZZ_RUNS=N ends a target after N executions if that comes before the time.
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
+RUNS=${FUZZ_RUNS:--1}
 [ $# -gt 0 ] && shift
 TARGETS=${*:-"fuzz_ini fuzz_date_time fuzz_statement fuzz_xml_packet fuzz_report_layout
   fuzz_service_reply fuzz_file_version fuzz_report_archive"}
@@ -36,10 +38,10 @@ for target in $TARGETS; do
     fuzz_xml_packet) maxlen=16384 ;;
     *) maxlen=4096 ;;
   esac
-  echo "== $target: $SECONDS_PER_TARGET s"
+  echo "== $target: $SECONDS_PER_TARGET s$([ "$RUNS" -ge 0 ] && echo " or $RUNS runs")"
   log="$findings/fuzz.log"
   status=0
-  (cd "$findings" && "$BUILD/$target" -max_total_time="$SECONDS_PER_TARGET" -timeout=30 \
+  (cd "$findings" && "$BUILD/$target" -max_total_time="$SECONDS_PER_TARGET" -runs="$RUNS" -timeout=30 \
      -max_len="$maxlen" -jobs=1 -workers=1 -print_final_stats=1 -artifact_prefix=./ \
      "$work" "$ROOT/fuzz/corpus/$target") >"$log" 2>&1 || status=$?
   grep -E "^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|Done [0-9]+ runs)" "$log" || true
