@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kMappedFrom = 256 * 1024;
-}
+}  // namespace
 
 // Touching fresh memory a 4 KB page at a time costs more than filling it, so
 // blocks of whole huge pages are aligned to them and ask the kernel for them

@@ -93,9 +93,10 @@ bool describesInlineTexts(const InlineTextQuery& query,
 
 std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
                                                  const std::vector<firebird::ColumnInfo>& columns,
-                                                 std::string_view key, std::size_t limit,
-                                                 std::size_t piece) {
-    if (limit == 0 || piece == 0 || key.empty() ||
+                                                 std::size_t streams, std::size_t slotCount,
+                                                 std::size_t slotBytes) {
+    // A slot holds at least a header and a piece of text.
+    if (streams == 0 || streams > 256 || slotCount == 0 || slotBytes < 100 ||
         std::count_if(columns.begin(), columns.end(), isTextBlob) != 1) {
         return {};
     }
@@ -109,46 +110,63 @@ std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
             return {};
         if (isTextBlob(columns[i]))
             q.textColumn = static_cast<int>(i);
-        if (columns[i].name == key)
-            q.keyColumn = static_cast<int>(i);
     }
-    if (q.keyColumn < 0)
-        return {};
 
-    const std::string n = std::to_string(limit);
-    const std::string p = std::to_string(piece);
     const std::string& t = select->table;
-    const std::string text = t + "." + quotedName(columns[q.textColumn].name);
     const std::string rest(sql.substr(select->afterStar));
-    // A piece is cut from the text's start each time, so the work grows with
-    // the square of its size: the longest texts are read as blobs instead.
+    q.rows = "SELECT " + t + ".*, " + t + ".RDB$DB_KEY, " + t + ".RDB$RECORD_VERSION" + rest;
+    q.recordKeyColumn = static_cast<int>(columns.size());
+    q.versionColumn = q.recordKeyColumn + 1;
+
+    const std::string w = std::to_string(slotBytes);
+    const std::string octets = "VARCHAR(" + w + ") CHARACTER SET OCTETS";
+    const std::string textName = quotedName(columns[static_cast<std::size_t>(q.textColumn)].name);
+    std::string returns, clear, put;
+    for (std::size_t j = 1; j <= slotCount; ++j) {
+        const std::string slot = "P" + std::to_string(j);
+        returns += (j > 1 ? ", " : "") + slot + " " + octets;
+        clear += slot + " = NULL; ";
+        put += (j < slotCount ? "IF (J = " + std::to_string(j) + ") THEN " : std::string()) + slot +
+               " = S; " + (j < slotCount ? "ELSE " : "");
+    }
+    // The texts in the statement's own order, each added whole to the slot
+    // being filled when it fits, else to the next; a long one goes in pieces.
     const std::string max = std::to_string(SplitTextQueries::kMaxBesideText);
-    q.rows = "SELECT " + t + ".*, IIF(OCTET_LENGTH(" + text + ") <= " + n + ", CAST(" + text +
-             " AS VARCHAR(" + n + ")), NULL), IIF(OCTET_LENGTH(" + text + ") BETWEEN " + n +
-             " + 1 AND " + max + ", " + t + ".RDB$RECORD_VERSION, NULL)" + rest;
-    q.inlineColumn = static_cast<int>(columns.size());
-    q.versionColumn = q.inlineColumn + 1;
-    // The statement's own conditions and order pick the rows; a text comes
-    // in pieces short enough to travel inline.
-    const std::string keyType = "TYPE OF COLUMN " + t + "." + quotedName(key);
-    q.longTexts = "EXECUTE BLOCK RETURNS (K " + keyType + ", V BIGINT, P VARCHAR(" + p +
-                  ") CHARACTER SET OCTETS) AS DECLARE B TYPE OF COLUMN " + t + "." +
-                  quotedName(columns[q.textColumn].name) +
-                  "; DECLARE L INTEGER; DECLARE I INTEGER; BEGIN FOR SELECT " + t + "." +
-                  quotedName(key) + ", " + t + ".RDB$RECORD_VERSION, " + text + rest +
-                  " INTO :K, :V, :B DO BEGIN L = OCTET_LENGTH(B); IF (L > " + n +
-                  " AND L <= " + max +
-                  ") THEN BEGIN I = 1; WHILE (I <= L) DO BEGIN P = SUBSTRING(B FROM I FOR " + p +
-                  "); SUSPEND; I = I + " + p + "; END END END END";
+    for (std::size_t stream = 0; stream < streams; ++stream) {
+        const std::string mine = streams == 1 ? std::string()
+                                              : " AND MOD(ASCII_VAL(SUBSTRING(K FROM 5 FOR 1)), " +
+                                                    std::to_string(streams) +
+                                                    ") = " + std::to_string(stream);
+        q.texts.push_back(
+            "EXECUTE BLOCK RETURNS (" + returns + ") AS DECLARE B TYPE OF COLUMN " + t + "." +
+            textName +
+            "; DECLARE K CHAR(8) CHARACTER SET OCTETS; DECLARE V BIGINT; DECLARE L INTEGER; "
+            "DECLARE I INTEGER; DECLARE J INTEGER = 1; DECLARE S " +
+            octets + " = ''; DECLARE T " + octets + "; BEGIN FOR SELECT " + t + ".RDB$DB_KEY, " +
+            t + ".RDB$RECORD_VERSION, " + t + "." + textName + rest +
+            " INTO :K, :V, :B DO IF (B IS NOT NULL" + mine +
+            ") THEN BEGIN L = OCTET_LENGTH(B); IF (L > " + max +
+            ") THEN BEGIN T = K || V || ' -1 '; L = 0; I = 1; END ELSE IF (L <= " +
+            std::to_string(slotBytes - 40) +
+            ") THEN BEGIN T = K || V || ' ' || L || ' ' || CAST(B AS " + octets +
+            "); I = L + 1; END ELSE BEGIN T = K || V || ' ' || L || ' '; I = 1; END "
+            "WHILE (1 = 1) DO BEGIN IF (OCTET_LENGTH(S) + OCTET_LENGTH(T) <= " +
+            w + ") THEN S = S || T; ELSE BEGIN " + put + "J = J + 1; IF (J > " +
+            std::to_string(slotCount) + ") THEN BEGIN SUSPEND; " + clear +
+            "J = 1; END S = T; END IF (I > L) THEN LEAVE; T = CAST(SUBSTRING(B FROM I FOR " + w +
+            ") AS " + octets + "); I = I + " + w +
+            "; END END IF (OCTET_LENGTH(S) > 0) THEN BEGIN " + put +
+            "J = J + 1; END IF (J > 1) THEN SUSPEND; END");
+    }
     return q;
 }
 
 bool describesSplitTexts(const SplitTextQueries& queries,
                          const std::vector<firebird::ColumnInfo>& original,
                          const std::vector<firebird::ColumnInfo>& rows,
-                         const std::vector<firebird::ColumnInfo>& longTexts, std::size_t limit,
-                         std::size_t piece) {
-    if (rows.size() != original.size() + 2 || longTexts.size() != 3)
+                         const std::vector<firebird::ColumnInfo>& texts, std::size_t slotCount,
+                         std::size_t slotBytes) {
+    if (rows.size() != original.size() + 2 || texts.size() != slotCount)
         return false;
     for (std::size_t i = 0; i < original.size(); ++i) {
         const auto& a = original[i];
@@ -158,14 +176,20 @@ bool describesSplitTexts(const SplitTextQueries& queries,
             return false;
         }
     }
-    const auto& key = original[static_cast<std::size_t>(queries.keyColumn)];
-    return rows[original.size()].type == firebird::ColumnType::Varchar &&
-           rows[original.size()].size == static_cast<int>(limit) &&
-           rows[original.size() + 1].type == firebird::ColumnType::BigInt &&
-           longTexts[0].type == key.type && longTexts[0].size == key.size &&
-           longTexts[0].scale == key.scale && longTexts[1].type == firebird::ColumnType::BigInt &&
-           longTexts[2].type == firebird::ColumnType::Varchar &&
-           longTexts[2].size == static_cast<int>(piece);
+    const auto& key = rows[static_cast<std::size_t>(queries.recordKeyColumn)];
+    if (key.type != firebird::ColumnType::Char || key.size != 8 ||
+        rows[static_cast<std::size_t>(queries.versionColumn)].type !=
+            firebird::ColumnType::BigInt) {
+        return false;
+    }
+    return std::all_of(texts.begin(), texts.end(), [&](const firebird::ColumnInfo& c) {
+        return c.type == firebird::ColumnType::Varchar && c.size == static_cast<int>(slotBytes);
+    });
+}
+
+std::size_t textStreamOf(std::string_view recordKey, std::size_t streams) {
+    // The low byte of the record's number, as the statements pick it.
+    return recordKey.size() > 4 ? static_cast<unsigned char>(recordKey[4]) % streams : 0;
 }
 
 }  // namespace dataset

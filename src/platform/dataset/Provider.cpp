@@ -48,6 +48,7 @@ void Provider::open(ResultSet& target) {
     isc_db_handle* db = connection.attachment().handle();
     cancel_.reset();
     inlined_ = false;
+    blobsRead_ = 0;
 
     // One snapshot for the whole fetch: rows committed meanwhile stay out.
     firebird::TransactionOptions options = connection.transactionOptions();
@@ -125,9 +126,10 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     } unregister{cancel_, own};
     firebird::Attachment* attachment = &connection.attachment();
     firebird::Transaction* fetching = &transaction;
-    params.config = "WireCompression=true";
     if (link.compressedRows) {
-        own = firebird::Attachment::attach(params);
+        firebird::ConnectionParams compressed = params;
+        compressed.config = "WireCompression=true";
+        own = firebird::Attachment::attach(compressed);
         cancel_.add(own.handle());
         firebird::TransactionOptions options = connection.transactionOptions();
         options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
@@ -148,11 +150,10 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     options.progress = progress_;
     options.progressEvery = progressEvery_;
     options.fetchedRows = &fetchedRows_;
-    if (link.longTextsBeside && out.params.primaryKey.size() == 1) {
+    options.blobsRead = &blobsRead_;
+    if (link.textsBeside) {
         options.beside = params;
-        options.besideAtOnce = link.compressedRows;
-        options.key =
-            described.columns()[static_cast<std::size_t>(out.params.primaryKey[0] - 1)].name;
+        options.textStreams = link.textStreams;
     }
     inlined_ = fetchRows(*attachment, *fetching, sql, described, out.rows, options, cancel_);
     described = {};

@@ -56,9 +56,9 @@ class Provider {
     // 0 reads every text blob as a blob.
     void setInlineTextLimit(std::size_t bytes) noexcept { inlineLimit_ = bytes; }
 
-    // Over a link slower than loopback, long texts come beside the rows on a
-    // second attachment instead of as blobs, and over a wide-area link the
-    // rows on a compressed one (see chooseForLink); on by default.
+    // Over a link slower than loopback, texts come beside the rows on
+    // attachments of their own instead of as blobs, and over a wide-area link
+    // the rows on a compressed one (see chooseForLink); on by default.
     void setBesideTexts(bool on) noexcept { besideTexts_ = on; }
     // Takes this choice instead of measuring the link; empty measures again.
     void setLinkChoice(std::optional<LinkChoice> choice) noexcept { linkChoice_ = choice; }
@@ -66,6 +66,8 @@ class Provider {
     // Whether the last open brought short texts inline instead of reading
     // every blob.
     bool inlinedTexts() const noexcept { return inlined_; }
+    // How many texts the last open read as blobs.
+    std::size_t blobsRead() const noexcept { return blobsRead_; }
 
     // Asks a running open to stop; safe from another thread while open() runs.
     void cancel() noexcept;
@@ -86,6 +88,7 @@ class Provider {
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
+    std::size_t blobsRead_ = 0;
     bool besideTexts_ = true;
     std::optional<LinkChoice> linkChoice_;
     std::optional<std::pair<isc_db_handle, std::chrono::microseconds>> roundTrip_;

@@ -2,11 +2,13 @@
 
 #include "FetchCancel.h"
 #include "InlineTexts.h"
-#include "LongTextStream.h"
 #include "RowHandover.h"
+#include "TextStream.h"
 
+#include "firebird/DatabaseError.h"
 #include "firebird/Statement.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -18,19 +20,31 @@ namespace {
 // columns.
 struct Layout {
     std::vector<int> inlineColumn;  // per original column: its short text, or -1
-    int versionColumn = -1;         // the long text's record version, or -1
-    int keyColumn = -1;
-    std::string longTexts;  // the statement that brings the long texts
+    int besideColumn = -1;          // the text that comes beside the rows, or -1
+    int recordKeyColumn = -1;
+    int versionColumn = -1;
+    std::vector<std::string> texts;  // the statements that bring them
 };
+
+// Prepared only to be described: a statement the server refuses leaves the
+// fetch to the plainer way.
+std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment,
+                                                firebird::Transaction& transaction,
+                                                const std::string& sql) {
+    try {
+        return firebird::Statement::prepare(attachment, transaction, sql);
+    } catch (const firebird::DatabaseError&) {
+        return {};
+    }
+}
 
 }  // namespace
 
 LinkChoice chooseForLink(std::chrono::microseconds roundTrip) {
     // Loopback answers in a fraction of a millisecond: a blob read there costs
-    // less than the second attachment.
+    // less than the second attachment and the server's packing.
     constexpr std::chrono::microseconds kSlowLink{1000};
-    constexpr std::chrono::microseconds kWideArea{5000};
-    return {roundTrip >= kSlowLink, roundTrip >= kWideArea};
+    return {roundTrip >= kSlowLink, false, 1};
 }
 
 bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transaction,
@@ -43,18 +57,20 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
     firebird::Statement* run = &described;
     firebird::Statement rewritten;
     if (options.beside) {
-        if (auto q = splitTextQueries(sql, columns, options.key, options.inlineLimit,
-                                      options.pieceBytes)) {
-            rewritten = firebird::Statement::prepare(attachment, transaction, q->rows);
-            const firebird::Statement texts =
-                firebird::Statement::prepare(attachment, transaction, q->longTexts);
-            if (describesSplitTexts(*q, columns, rewritten.columns(), texts.columns(),
-                                    options.inlineLimit, options.pieceBytes)) {
+        const auto streams = static_cast<std::size_t>(std::max(1, options.textStreams));
+        if (auto q =
+                splitTextQueries(sql, columns, streams, options.slotCount, options.slotBytes)) {
+            auto rowsQuery = prepareOrNot(attachment, transaction, q->rows);
+            auto texts = prepareOrNot(attachment, transaction, q->texts.front());
+            if (rowsQuery && texts &&
+                describesSplitTexts(*q, columns, rowsQuery->columns(), texts->columns(),
+                                    options.slotCount, options.slotBytes)) {
+                rewritten = std::move(*rowsQuery);
                 run = &rewritten;
-                layout.inlineColumn[static_cast<std::size_t>(q->textColumn)] = q->inlineColumn;
+                layout.besideColumn = q->textColumn;
+                layout.recordKeyColumn = q->recordKeyColumn;
                 layout.versionColumn = q->versionColumn;
-                layout.keyColumn = q->keyColumn;
-                layout.longTexts = std::move(q->longTexts);
+                layout.texts = std::move(q->texts);
                 inlined = true;
             }
         }
@@ -70,10 +86,9 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
         }
     }
 
-    // Else started at the first long text, so a result without one never pays for it.
-    std::unique_ptr<LongTextStream> beside;
-    if (layout.versionColumn >= 0 && options.besideAtOnce)
-        beside = std::make_unique<LongTextStream>(*options.beside, layout.longTexts, cancel);
+    std::vector<std::unique_ptr<TextStream>> beside;
+    for (const std::string& texts : layout.texts)
+        beside.push_back(std::make_unique<TextStream>(*options.beside, texts, cancel));
     const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
     std::vector<std::string> blobs(defs.size());       // reused from row to row
     run->execute();
@@ -105,19 +120,18 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
                         break;
                     }
                     std::optional<std::string> text;
-                    if (layout.versionColumn >= 0 && !run->isNull(layout.versionColumn)) {
-                        if (!beside) {
-                            beside = std::make_unique<LongTextStream>(*options.beside,
-                                                                      layout.longTexts, cancel);
-                        }
-                        text = beside->take(rowKey(*run, layout.keyColumn),
-                                            run->integerValue(layout.versionColumn));
+                    if (f == layout.besideColumn) {
+                        const std::string key(run->textValue(layout.recordKeyColumn));
+                        text = beside[textStreamOf(key, beside.size())]->take(
+                            key, run->integerValue(layout.versionColumn));
                     }
                     if (text) {
                         blobs[f] = std::move(*text);
                     } else {
                         blobs[f].clear();
                         run->readBlob(f, blobs[f]);
+                        if (options.blobsRead != nullptr)
+                            ++*options.blobsRead;
                     }
                     rows.setText(f, blobs[f]);
                     break;

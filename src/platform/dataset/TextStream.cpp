@@ -1,4 +1,4 @@
-#include "LongTextStream.h"
+#include "TextStream.h"
 
 #include "FetchCancel.h"
 
@@ -13,42 +13,16 @@ namespace dataset {
 namespace {
 
 // Texts read ahead of the rows that need them are held up to this many bytes.
-constexpr std::size_t kMaxBuffered = 16u << 20;
+constexpr std::size_t kMaxBuffered = 8u << 20;
 
 }  // namespace
 
-std::string rowKey(const firebird::Statement& statement, int column) {
-    using firebird::ColumnType;
-    if (statement.isNull(column))
-        return {};
-    std::string key(1, '\1');  // apart from the null key
-    switch (statement.columns()[static_cast<std::size_t>(column)].type) {
-        case ColumnType::Float:
-        case ColumnType::Double: {
-            const double d = statement.doubleValue(column);
-            key.append(reinterpret_cast<const char*>(&d), sizeof d);
-            break;
-        }
-        case ColumnType::Char:
-        case ColumnType::Varchar:
-            key += statement.textValue(column);
-            break;
-        default: {
-            const std::int64_t i = statement.integerValue(column);
-            key.append(reinterpret_cast<const char*>(&i), sizeof i);
-            break;
-        }
-    }
-    return key;
-}
-
-LongTextStream::LongTextStream(firebird::ConnectionParams params, std::string sql,
-                               FetchCancel& cancel)
+TextStream::TextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel)
     : params_(std::move(params)), sql_(std::move(sql)), cancel_(cancel) {
     thread_ = std::thread([this] { run(); });
 }
 
-LongTextStream::~LongTextStream() {
+TextStream::~TextStream() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -61,15 +35,18 @@ LongTextStream::~LongTextStream() {
     thread_.join();
 }
 
-std::optional<std::string> LongTextStream::take(const std::string& key, std::int64_t version) {
+std::optional<std::string> TextStream::take(const std::string& recordKey, std::int64_t version) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (const auto it = ready_.find(key); it != ready_.end()) {
+        if (const auto it = ready_.find(recordKey); it != ready_.end()) {
             Text text = std::move(it->second);
             ready_.erase(it);
-            buffered_ -= text.bytes.size();
-            full_ = false;
-            changed_.notify_all();
+            if (text.bytes)
+                buffered_ -= text.bytes->size();
+            if (full_) {
+                full_ = false;
+                changed_.notify_all();
+            }
             if (text.version != version)
                 return {};
             return std::move(text.bytes);
@@ -83,7 +60,7 @@ std::optional<std::string> LongTextStream::take(const std::string& key, std::int
     }
 }
 
-void LongTextStream::run() noexcept {
+void TextStream::run() noexcept {
     try {
         read();
     } catch (...) {
@@ -96,7 +73,7 @@ void LongTextStream::run() noexcept {
     changed_.notify_all();
 }
 
-void LongTextStream::read() {
+void TextStream::read() {
     firebird::Attachment attachment = firebird::Attachment::attach(params_);
     isc_db_handle* db = attachment.handle();
     cancel_.add(db);
@@ -125,23 +102,19 @@ void LongTextStream::read() {
         transaction = firebird::Transaction::start(attachment, options);
         firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql_);
         statement.execute();
-        std::string key, text;
-        std::int64_t version = 0;
-        bool any = false;
+        const int slotCount = static_cast<int>(statement.columns().size());
+        PackedTextReader reader;
+        std::vector<PackedText> texts;
         bool going = true;
         while (going && statement.fetch()) {
-            std::string k = rowKey(statement, 0);
-            if (any && k != key) {
-                going = publish(std::move(key), version, std::move(text));
-                text = {};
+            for (int c = 0; c < slotCount && going; ++c) {
+                // A stream out of form ends here: the rows read the rest as blobs.
+                if (!statement.isNull(c))
+                    going = reader.feed(statement.textValue(c), texts);
             }
-            any = true;
-            key = std::move(k);
-            version = statement.integerValue(1);
-            text += statement.textValue(2);
+            going = publish(texts) && going;
+            texts.clear();
         }
-        if (going && any)
-            publish(std::move(key), version, std::move(text));
     } catch (...) {
         // A cancel still pending must not fail the rollback, nor leave the
         // attachment open for want of it.
@@ -153,7 +126,7 @@ void LongTextStream::read() {
         transaction.rollback();
 }
 
-bool LongTextStream::publish(std::string key, std::int64_t version, std::string text) {
+bool TextStream::publish(std::vector<PackedText>& texts) {
     std::unique_lock lock(mutex_);
     while (buffered_ > kMaxBuffered && !stop_) {
         full_ = true;
@@ -163,9 +136,13 @@ bool LongTextStream::publish(std::string key, std::int64_t version, std::string 
     full_ = false;
     if (stop_)
         return false;
-    buffered_ += text.size();
-    ready_.insert_or_assign(std::move(key), Text{version, std::move(text)});
-    changed_.notify_all();
+    for (PackedText& t : texts) {
+        if (t.bytes)
+            buffered_ += t.bytes->size();
+        ready_.insert_or_assign(std::move(t.recordKey), Text{t.version, std::move(t.bytes)});
+    }
+    if (!texts.empty())
+        changed_.notify_all();
     return true;
 }
 

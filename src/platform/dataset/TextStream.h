@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackedTexts.h"
+
 #include "firebird/Attachment.h"
 
 #include <atomic>
@@ -12,47 +14,40 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-
-namespace firebird {
-class Statement;
-}
+#include <vector>
 
 namespace dataset {
 
 class FetchCancel;
 
-// A row's key as bytes that compare equal exactly when the values do.
-std::string rowKey(const firebird::Statement& statement, int column);
-
-// The long texts of a fetch, read on an attachment of their own while the
-// rows arrive on the main one: one statement brings them all in inline pieces
-// (see splitTextQueries), so none costs round trips of its own. That
-// attachment sees its own snapshot, so a text is handed over only for the
-// record version the row itself names; for any other the caller reads the
-// row's blob instead.
-class LongTextStream {
+// The texts of a fetch, read on an attachment of their own while the rows
+// arrive on the main one: one statement brings them packed many to a row (see
+// splitTextQueries), so none costs round trips of its own. That attachment
+// sees its own snapshot, so a text is handed over only for the record version
+// the row itself names; for any other the caller reads the row's blob instead.
+class TextStream {
   public:
     // Starts reading at once. The operator's cancel reaches the attachment too.
-    LongTextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
+    TextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
     // Stops the reading and waits for it; the attachment is gone after.
-    ~LongTextStream();
-    LongTextStream(const LongTextStream&) = delete;
-    LongTextStream& operator=(const LongTextStream&) = delete;
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
 
-    // The text of the row with `key` as of `version`; empty when the stream
-    // does not bring that one. Waits while it may still come. Throws what the
-    // stream failed with.
-    std::optional<std::string> take(const std::string& key, std::int64_t version);
+    // The text of the record with this key as of `version`; empty when the
+    // stream does not bring that one. Waits while it may still come. Throws
+    // what the stream failed with.
+    std::optional<std::string> take(const std::string& recordKey, std::int64_t version);
 
   private:
     struct Text {
         std::int64_t version;
-        std::string bytes;
+        std::optional<std::string> bytes;
     };
     void run() noexcept;
     void read();
     // False once asked to stop.
-    bool publish(std::string key, std::int64_t version, std::string text);
+    bool publish(std::vector<PackedText>& texts);
 
     firebird::ConnectionParams params_;
     std::string sql_;

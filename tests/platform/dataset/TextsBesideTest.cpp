@@ -1,4 +1,4 @@
-// The fetch that brings long texts beside the rows, and the rows over a
+// The fetch that brings the texts beside the rows, and the rows over a
 // compressed attachment of their own, against a plain cursor over the same
 // statement.
 
@@ -44,8 +44,8 @@ struct Strategy {
     LinkChoice choice;
 };
 const Strategy kStrategies[] = {
-    {"long texts beside", {true, false}},
-    {"long texts beside, rows compressed", {true, true}},
+    {"texts beside", {true, false, 1}},
+    {"texts beside in two streams, rows compressed", {true, true, 2}},
 };
 
 class TextsBesideTest : public ::testing::Test {
@@ -242,6 +242,8 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
             dataset::ResultSet set;
             provider.open(set);
             EXPECT_TRUE(provider.inlinedTexts());
+            // Only the texts too long to be packed.
+            EXPECT_EQ(provider.blobsRead(), 2u);
             expectSame(held(set), want);
             EXPECT_EQ(statement.commandText(), sql);
         }
@@ -250,8 +252,6 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
 }
 
 TEST_F(TextsBesideTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed) {
-    // Long texts only after the first progress, so the second attachment
-    // starts after the changes below and sees them.
     insertRows(3000, 1000, 50, 40000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
     const auto want = plainCursor(sql);
@@ -262,27 +262,28 @@ TEST_F(TextsBesideTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed)
         dataset::Provider provider(statement);
         provider.setLinkChoice(s.choice);
         bool changed = false;
-        provider.setProgress(
-            [&](std::size_t) {
-                if (changed)
-                    return;
-                changed = true;
-                // New rows among the old ones, a long text changed and a row
-                // deleted, committed while the rows arrive.
-                firebird::Transaction tr = firebird::Transaction::start(admin_);
-                for (const char* sql :
-                     {"INSERT INTO LOG (ID, LOG) SELECT ID + 0.5, CAST(RPAD('', 30000, 'new') AS "
-                      "BLOB SUB_TYPE TEXT) || RPAD('', 9000, 'x') FROM LOG WHERE ID > 0 AND "
-                      "MOD(CAST(ID AS INTEGER), 50) = 0",
-                      "UPDATE LOG SET LOG = CAST(RPAD('', 30000, 'upd') AS BLOB SUB_TYPE TEXT) || "
-                      "RPAD('', 5000, 'y') WHERE ID IN (1500, 2000)",
-                      "DELETE FROM LOG WHERE ID IN (1550, 2950)"}) {
-                    firebird::Statement st = firebird::Statement::prepare(admin_, tr, sql);
-                    st.execute();
-                }
-                tr.commit();
-            },
-            500);
+        // Called at once when the fetch has started: after the fetch's own
+        // snapshot and, as a rule, before the texts' attachment makes its own,
+        // which then sees the changes.
+        provider.setWaiting([&](std::size_t) {
+            if (changed)
+                return;
+            changed = true;
+            // New rows among the old ones, a long text changed and a row
+            // deleted, committed while the rows arrive.
+            firebird::Transaction tr = firebird::Transaction::start(admin_);
+            for (const char* sql :
+                 {"INSERT INTO LOG (ID, LOG) SELECT ID + 0.5, CAST(RPAD('', 30000, 'new') AS "
+                  "BLOB SUB_TYPE TEXT) || RPAD('', 9000, 'x') FROM LOG WHERE ID > 0 AND "
+                  "MOD(CAST(ID AS INTEGER), 50) = 0",
+                  "UPDATE LOG SET LOG = CAST(RPAD('', 30000, 'upd') AS BLOB SUB_TYPE TEXT) || "
+                  "RPAD('', 5000, 'y') WHERE ID IN (1500, 2000)",
+                  "DELETE FROM LOG WHERE ID IN (1550, 2950)"}) {
+                firebird::Statement st = firebird::Statement::prepare(admin_, tr, sql);
+                st.execute();
+            }
+            tr.commit();
+        });
         dataset::ResultSet set;
         provider.open(set);
         ASSERT_TRUE(changed);
@@ -329,7 +330,7 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
         SCOPED_TRACE(c.name);
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);
-        provider.setLinkChoice(LinkChoice{true, true});
+        provider.setLinkChoice(LinkChoice{true, true, 2});
         bool cut = false;
         provider.setProgress(
             [&](std::size_t) {
