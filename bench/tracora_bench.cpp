@@ -16,6 +16,7 @@
 #include "Dados_Log/Dados_Log.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Pesquisa.h"
+#include "Principal_Log/Principal_Log.h"
 #include "Principal_Log/ResultSetPipeline.h"
 #include "Principal_Log/XmlExport.h"
 #include "dataset/Provider.h"
@@ -38,8 +39,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -553,6 +560,40 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
     return fmtSeconds(static_cast<double>(n) / perSecond);
 }
 
+// "&Pesquisar" pressed in the main window with the same filter as the
+// statement: the seconds until the grid first holds rows, and until the
+// search has ended.
+struct WindowSearch {
+    double firstRows = -1;
+    double whole = 0;
+    int rows = 0;
+};
+WindowSearch searchThroughWindow() {
+    TfrmPrincipal_Log window;
+    window.show();
+    QApplication::processEvents();
+    window.findChild<QLineEdit*>(QStringLiteral("edData1"))->setText(QStringLiteral("01/01/2000"));
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    WindowSearch out;
+    QElapsedTimer clock;
+    // Looks at the grid while the search runs: the window lets events through
+    // as the rows arrive.
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (out.firstRows < 0 && grid->model() != nullptr && grid->model()->rowCount() > 0)
+            out.firstRows = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    });
+    watch.start();
+    clock.start();
+    window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    out.whole = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    out.rows = grid->model()->rowCount();
+    if (out.firstRows < 0)
+        out.firstRows = out.whole;
+    return out;
+}
+
 void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const std::string& sql) {
     std::optional<DelayProxy> proxy;
     if (roundTripMs > 0)
@@ -643,6 +684,21 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
            fmtSeconds(bare), before / bare, Goal::None, 0, true});
+    WindowSearch window;
+    for (int i = 0; i < 2; ++i) {  // the better of two, as for the others
+        const WindowSearch w = searchThroughWindow();
+        if (static_cast<std::size_t>(w.rows) != n)
+            throw std::runtime_error("the window's search did not show every row");
+        if (i == 0 || w.whole < window.whole)
+            window = w;
+    }
+    print(n, engine,
+          {"search through the main window", fmtSeconds(window.whole), bareName, fmtSeconds(bare),
+           window.whole / bare, Goal::AtMost, 1.25, roundTripMs > 0});
+    print(n, engine,
+          {"  first rows in the grid after \"&Pesquisar\"", fmtSeconds(window.firstRows),
+           "at once: 0.2 s", fmtSeconds(0.2), window.firstRows / 0.2,
+           roundTripMs == 2 && n <= 100000 ? Goal::AtMost : Goal::None, 1.0, true});
     print(n, engine,
           {"memory: bytesHeld", fmtBytes(held), "rowBytes", fmtBytes(rowBytes), held / rowBytes,
            Goal::AtMost, 1.5, true});
@@ -693,6 +749,8 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
     widgets::Application app(qtArgc, argv);
+    // The command line the system's main module gives the viewer.
+    app.setCommandLine({argv[0], kLaunchToken});
     app.setTitle(QStringLiteral("Tracora"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     widgets::setMessageInterceptor([](const widgets::MessageRequest& m) {
