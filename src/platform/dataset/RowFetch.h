@@ -28,8 +28,9 @@ class RowHandover;
 // several times smaller than a row without it, and each batch costs a round
 // trip; texts packed many to a row travel ten wide rows to a round trip. Over
 // a fast link what is left is processor time, of the server's packing and of
-// both ends' encoding: the client library's wire compression and a second
-// stream only added to it, at 2 ms and at 20 ms alike, so neither is chosen.
+// both ends' encoding: the client library's wire compression added to it and
+// a second stream for the texts gained nothing, at 2 ms and at 20 ms alike,
+// so neither is chosen.
 struct LinkChoice {
     bool textsBeside = false;     // texts packed on an attachment of their own
     bool compressedRows = false;  // the rows too on an attachment of their own, compressed
