@@ -298,7 +298,7 @@ TEST_F(TextsBesideTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed)
 // The attachments the fetch uses besides the test's own and the connection's.
 struct FetchAttachments {
     std::optional<long long> rows;    // the compressed one for the rows
-    std::optional<long long> beside;  // the one for long texts
+    std::optional<long long> beside;  // one of those for the texts
 };
 
 TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneWorks) {
@@ -348,14 +348,22 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
                     firebird::Statement st = firebird::Statement::prepare(
                         admin_, tr,
                         "SELECT a.MON$ATTACHMENT_ID, (SELECT COUNT(*) FROM MON$STATEMENTS s "
-                        "WHERE s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID AND s.MON$SQL_TEXT "
-                        "STARTING WITH 'EXECUTE BLOCK') FROM MON$ATTACHMENTS a WHERE "
-                        "a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
-                        "a.MON$ATTACHMENT_ID <> " +
+                        "WHERE s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID AND s.MON$STATE > 0 AND "
+                        "s.MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK'), (SELECT COUNT(*) FROM "
+                        "MON$STATEMENTS s WHERE s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID AND "
+                        "s.MON$STATE > 0 AND s.MON$SQL_TEXT STARTING WITH 'SELECT LOG.*') FROM "
+                        "MON$ATTACHMENTS a WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> "
+                        "CURRENT_CONNECTION AND a.MON$ATTACHMENT_ID <> " +
                             std::to_string(mine));
                     st.execute();
-                    while (st.fetch())
-                        (st.integerValue(1) > 0 ? seen.beside : seen.rows) = st.integerValue(0);
+                    // By what each is running: a text attachment that has
+                    // ended its reading is of no use to cut.
+                    while (st.fetch()) {
+                        if (st.integerValue(1) > 0)
+                            seen.beside = st.integerValue(0);
+                        else if (st.integerValue(2) > 0)
+                            seen.rows = st.integerValue(0);
+                    }
                     if (!(seen.rows && seen.beside))
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
