@@ -143,70 +143,9 @@ TEST_F(ServerFaults, StoppedDuringASessionTheNextSearchAfterItsReturnWorks) {
     }
 }
 
-TEST_F(ServerFaults, KilledWhileASearchFetchesItsRows) {
-    ASSERT_TRUE(startViewer());
-    dmLog->BDLog.execute(
-        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 30000) DO BEGIN "
-        "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'linha ' || :i || ' "
-        "' || LPAD('', 200, 'x')); i = i + 1; END END");
-    searchUser("ANA");
-    ASSERT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
-
-    // Runs at the first repaint of the running search.
-    bool killed = false;
-    QTimer::singleShot(0, [&] {
-        killed = true;
-        server_->kill();
-    });
-    messages_.messages.clear();
-    searchUser("ANA");
-    ASSERT_TRUE(killed);
-    expectServerGoneMessages(1);
-    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
-    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
-
-    server_->start();
-    messages_.messages.clear();
-    searchUser("ANA");
-    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
-    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
-}
-
-TEST_F(ServerFaults, KilledWhileFollowingOneErrorBoxAndFollowingOff) {
-    ASSERT_TRUE(startViewer());
-    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'x')");
-    searchUser("ANA");
-    ASSERT_EQ(count(), "-> 1 registro(s) encontrado(s)");
-    QAction* follow = viewer_->mainWindow()->follower()->action();
-    follow->trigger();
-    ASSERT_TRUE(follow->isChecked());
-
-    messages_.messages.clear();
-    server_->kill();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages_.messages.empty(); }, 10000));
-    // Several of its intervals later, still the one box.
-    QTest::qWait(3 * LogFollower::kIntervalMs);
-    expectServerGoneMessages(1);
-    EXPECT_EQ(messages_.messages.size(), 1u);
-    EXPECT_FALSE(follow->isChecked());
-    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1) << "the result stays";
-    EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
-
-    // Back again: the next search connects anew, and following works again.
-    server_->start();
-    messages_.messages.clear();
-    searchUser("ANA");
-    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
-    follow->trigger();
-    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'y')");
-    viewer_->mainWindow()->follower()->check();
-    EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
-    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
-}
-
-// Faults that end the viewer's attachments while it works: the database shut
-// down by its administrator, and the network link cut.
-enum class Fault { ShutDown, LinkCut };
+// Faults that end the viewer's attachments while it works: the server killed,
+// the database shut down by its administrator, and the network link cut.
+enum class Fault { Kill, ShutDown, LinkCut };
 
 class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<Fault> {
   protected:
@@ -230,17 +169,29 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
         ASSERT_EQ(QProcess::execute("gfix", arguments), 0) << action.toStdString();
     }
     void inject() {
-        if (GetParam() == Fault::ShutDown) {
-            gfix("-shut full -force 0");
-        } else {
-            link_->cut();
+        switch (GetParam()) {
+            case Fault::Kill:
+                server_->kill();
+                break;
+            case Fault::ShutDown:
+                gfix("-shut full -force 0");
+                break;
+            case Fault::LinkCut:
+                link_->cut();
+                break;
         }
     }
     void heal() {
-        if (GetParam() == Fault::ShutDown) {
-            gfix("-online normal");
-        } else {
-            link_->restore();
+        switch (GetParam()) {
+            case Fault::Kill:
+                server_->start();
+                break;
+            case Fault::ShutDown:
+                gfix("-online normal");
+                break;
+            case Fault::LinkCut:
+                link_->restore();
+                break;
         }
     }
 
@@ -256,25 +207,33 @@ TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {
     searchUser("ANA");
     ASSERT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
 
-    // At the first repaint of the running search.
-    bool injected = false;
-    QTimer::singleShot(0, [&] {
-        injected = true;
-        inject();
-    });
-    messages_.messages.clear();
-    searchUser("ANA");
-    ASSERT_TRUE(injected);
-    expectServerGoneMessages(1);
-    EXPECT_EQ(messages_.messages.size(), 1u);
-    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
-    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+    // Rows and texts on one attachment as over a fast link, and the texts
+    // beside on an attachment of their own as over a slow one.
+    for (const bool textsBeside : {false, true}) {
+        SCOPED_TRACE(textsBeside ? "texts beside" : "one attachment");
+        dmLog->dspPesq.setLinkChoice(dataset::LinkChoice{textsBeside, false, 1});
 
-    heal();
-    messages_.messages.clear();
-    searchUser("ANA");
-    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
-    EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+        // At the first repaint of the running search.
+        bool injected = false;
+        QTimer::singleShot(0, [&] {
+            injected = true;
+            inject();
+        });
+        messages_.messages.clear();
+        searchUser("ANA");
+        ASSERT_TRUE(injected);
+        expectServerGoneMessages(1);
+        EXPECT_EQ(messages_.messages.size(), 1u);
+        EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
+        EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+
+        heal();
+        messages_.messages.clear();
+        searchUser("ANA");
+        EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+        EXPECT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
+        EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 30000);
+    }
 }
 
 TEST_P(MidWorkFaults, WhileFollowingOneErrorBoxAndFollowingOff) {
@@ -293,6 +252,7 @@ TEST_P(MidWorkFaults, WhileFollowingOneErrorBoxAndFollowingOff) {
     expectServerGoneMessages(1);
     EXPECT_EQ(messages_.messages.size(), 1u);
     EXPECT_FALSE(follow->isChecked());
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1) << "the result stays";
     EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
 
     heal();
@@ -305,9 +265,18 @@ TEST_P(MidWorkFaults, WhileFollowingOneErrorBoxAndFollowingOff) {
     EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, MidWorkFaults, ::testing::Values(Fault::ShutDown, Fault::LinkCut),
+INSTANTIATE_TEST_SUITE_P(Faults, MidWorkFaults,
+                         ::testing::Values(Fault::Kill, Fault::ShutDown, Fault::LinkCut),
                          [](const auto& info) {
-                             return info.param == Fault::ShutDown ? "ShutDown" : "LinkCut";
+                             switch (info.param) {
+                                 case Fault::Kill:
+                                     return "Kill";
+                                 case Fault::ShutDown:
+                                     return "ShutDown";
+                                 case Fault::LinkCut:
+                                     return "LinkCut";
+                             }
+                             return "";
                          });
 
 }  // namespace
