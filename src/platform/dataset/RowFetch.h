@@ -24,7 +24,7 @@ class RowHandover;
 
 // What the latency of the link to the server asks of the fetch. Measured on
 // this machine through a delaying proxy (100,000 rows, texts of ~170 bytes,
-// one in 500 of 30 KB): a row carrying its text inline travels in batches
+// one in 500 of 24-80 KB): a row carrying its text inline travels in batches
 // several times smaller than a row without it, and each batch costs a round
 // trip; texts packed many to a row travel ten wide rows to a round trip. Over
 // a fast link what is left is processor time, of the server's packing and of
