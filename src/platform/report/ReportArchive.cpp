@@ -44,6 +44,10 @@ bool plausibleCount(quint32 count, const QDataStream& in, qsizetype minItemBytes
 // only be drawn wrong, or not at all, by the painter.
 constexpr double kMaxPageMm = 10000;
 constexpr double kMaxPointSize = 1000;
+// The reports set type of 8 to 12 points. Qt draws some glyphs, those its
+// font engine cannot scale, from an image as wide as the font's size in
+// drawing units: a damaged size of hundreds of points would ask for gigabytes.
+constexpr double kMaxTextPointSize = 72;
 
 bool plausibleMm(double v) {
     return std::isfinite(v) && std::fabs(v) <= kMaxPageMm;
@@ -58,7 +62,7 @@ bool plausible(const Page& page) {
     for (const TextItem& t : page.texts) {
         if (!plausibleMm(t.pos.x()) || !plausibleMm(t.pos.y()) || !plausibleMm(t.width) ||
             !std::isfinite(t.font.pointSize) || t.font.pointSize <= 0 ||
-            t.font.pointSize > kMaxPointSize) {
+            t.font.pointSize > kMaxTextPointSize) {
             return false;
         }
     }

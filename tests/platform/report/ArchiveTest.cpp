@@ -105,16 +105,19 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     // Found by fuzzing: a page a hair wide was zoomed past the view's range.
     std::string hairWidth = bytes;
     hairWidth.replace(page2Block, 8, std::string("\x2C\x5D\x00\x00\x00\x00\x00\x00", 8));
-    std::string hugeFont = bytes;
-    {
-        // The first text's point size: after the page size, the count, the
-        // position, the width, the text and the family.
+    // The first text's point size, in big-endian bytes: after the page size,
+    // the count, the position, the width, the text and the family.
+    auto withFontSize = [&](const char(&size)[8]) {
         std::size_t at = page2Block + 8 + 8 + 4 + 3 * 8;
         at += 4 + lengthAt(at);
         at += 4 + lengthAt(at);
-        const char big[8] = {'\x7F', '\xEF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
-        hugeFont.replace(at, 8, std::string(big, 8));
-    }
+        return std::string(bytes).replace(at, 8, std::string(size, 8));
+    };
+    const std::string hugeFont =
+        withFontSize({'\x7F', '\xEF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'});
+    // Found by fuzzing: 480 pt, where a glyph without a scalable face is drawn
+    // from an image of 48,000 pixels square.
+    const std::string largeFont = withFontSize({'\x40', '\x7E', 0, 0, 0, 0, 0, 0});
     std::string shortBlock = bytes;
     {
         // The block of page 2 one byte shorter, its length saying so.
@@ -126,6 +129,7 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     for (const Case& c : {Case{"nan-width", nanWidth, "página 2 danificada"},
                           Case{"hair-width", hairWidth, "página 2 danificada"},
                           Case{"huge-font", hugeFont, "página 2 danificada"},
+                          Case{"large-font", largeFont, "página 2 danificada"},
                           Case{"short-block", shortBlock, "página 2 danificada"},
                           Case{"trailing", bytes + "x", "arquivo danificado"}}) {
         const std::string path = dir.file(std::string(c.name) + ".raf");
