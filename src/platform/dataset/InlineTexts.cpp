@@ -147,7 +147,7 @@ std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
             " INTO :K, :V, :B DO IF (B IS NOT NULL" + mine +
             ") THEN BEGIN L = OCTET_LENGTH(B); IF (L > " + max +
             ") THEN BEGIN T = K || V || ' -1 '; L = 0; I = 1; END ELSE IF (L <= " +
-            std::to_string(slotBytes - 40) +
+            std::to_string(slotBytes - SplitTextQueries::kHeaderRoom) +
             ") THEN BEGIN T = K || V || ' ' || L || ' ' || CAST(B AS " + octets +
             "); I = L + 1; END ELSE BEGIN T = K || V || ' ' || L || ' '; I = 1; END "
             "WHILE (1 = 1) DO BEGIN IF (OCTET_LENGTH(S) + OCTET_LENGTH(T) <= " +

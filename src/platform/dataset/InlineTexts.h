@@ -49,6 +49,9 @@ struct SplitTextQueries {
     // Longer texts than this are read as blobs all the same: a piece is cut
     // from the text's start each time, so the work grows with its square.
     static constexpr std::size_t kMaxBesideText = 256 * 1024;
+    // Room kept in a slot for a text's header: a text up to the slot less
+    // this goes in whole, a longer one in pieces.
+    static constexpr std::size_t kHeaderRoom = 40;
 
     std::string rows;                // the table's columns, then the record's key and version
     std::vector<std::string> texts;  // for each stream, the texts that fall to it

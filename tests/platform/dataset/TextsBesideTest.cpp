@@ -2,6 +2,7 @@
 // compressed attachment of their own, against a plain cursor over the same
 // statement.
 
+#include "dataset/InlineTexts.h"
 #include "dataset/Provider.h"
 
 #include "firebird/DatabaseError.h"
@@ -212,8 +213,8 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
     const std::size_t n = dataset::Provider::kDefaultInlineLimit;
     const std::size_t piece = 1000;
     const std::size_t most = 256 * 1024;
-    // A text packs whole up to a slot less room for its header, else in pieces.
     const std::size_t slot = dataset::RowFetchOptions{}.slotBytes;
+    const std::size_t whole = slot - dataset::SplitTextQueries::kHeaderRoom;
     const std::vector<std::optional<std::string>> texts = {
         std::string("a\xE7\xE3o \x80\xFF"),
         std::string(),
@@ -222,8 +223,8 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
         textOf(n + 1, 2),
         textOf(2 * piece, 3),
         textOf(2 * piece + 1, 4),
-        textOf(slot - 40, 9),
-        textOf(slot - 39, 10),
+        textOf(whole, 9),
+        textOf(whole + 1, 10),
         textOf(slot, 11),
         textOf(slot + 1, 12),
         textOf(75'000, 5),
