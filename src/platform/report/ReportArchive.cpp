@@ -43,7 +43,7 @@ bool plausibleCount(quint32 count, const QDataStream& in, qsizetype minItemBytes
 // Measures a page can hold. Anything else comes from a damaged file and would
 // only be drawn wrong, or not at all, by the painter.
 constexpr double kMaxPageMm = 10000;
-constexpr double kMaxPointSize = 1000;
+constexpr double kMaxLineWeightPt = 1000;
 // The reports set type of 8 to 12 points. Qt draws some glyphs, those its
 // font engine cannot scale, from an image as wide as the font's size in
 // drawing units: a damaged size of hundreds of points would ask for gigabytes.
@@ -69,7 +69,7 @@ bool plausible(const Page& page) {
     for (const LineItem& l : page.lines) {
         if (!plausibleMm(l.from.x()) || !plausibleMm(l.from.y()) || !plausibleMm(l.to.x()) ||
             !plausibleMm(l.to.y()) || !std::isfinite(l.weightPt) || l.weightPt < 0 ||
-            l.weightPt > kMaxPointSize) {
+            l.weightPt > kMaxLineWeightPt) {
             return false;
         }
     }

@@ -115,8 +115,8 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     };
     const std::string hugeFont =
         withFontSize({'\x7F', '\xEF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'});
-    // Found by fuzzing: 480 pt, where a glyph without a scalable face is drawn
-    // from an image of 48,000 pixels square.
+    // Found by fuzzing: 480 pt, where Qt drew a glyph its font engine could
+    // not scale from an image of 48,000 pixels square.
     const std::string largeFont = withFontSize({'\x40', '\x7E', 0, 0, 0, 0, 0, 0});
     std::string shortBlock = bytes;
     {
