@@ -198,8 +198,8 @@ void TfrmPrincipal_Log::showEvent(QShowEvent* event) {
             showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
         });
         follower_->onFailure = [](const firebird::DatabaseError& e) {
-            if (connectionLost(e))
-                dmLog->BDLog.close();
+            if (e.connectionLost())
+                dmLog->BDLog.abandon();
         };
     }
     ui->edData1->setFocus();

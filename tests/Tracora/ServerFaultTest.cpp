@@ -211,10 +211,6 @@ TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {
     // beside on an attachment of their own as over a slow one.
     for (const bool textsBeside : {false, true}) {
         SCOPED_TRACE(textsBeside ? "texts beside" : "one attachment");
-        // Left out until understood: a shut-down during the texts-beside fetch
-        // hung once in three full runs under the sanitizers.
-        if (textsBeside && GetParam() == Fault::ShutDown)
-            continue;
         dmLog->dspPesq.setLinkChoice(dataset::LinkChoice{textsBeside, false, 1});
 
         // At the first repaint of the running search.

@@ -21,6 +21,12 @@ void clearPendingCancel(isc_db_handle* db) noexcept {
 
 }  // namespace
 
+void FetchCancel::reset() noexcept {
+    requested_ = false;
+    const std::lock_guard lock(mutex_);
+    lost_ = nullptr;
+}
+
 void FetchCancel::cancel() noexcept {
     requested_ = true;
     const std::lock_guard lock(mutex_);
@@ -29,18 +35,44 @@ void FetchCancel::cancel() noexcept {
 }
 
 void FetchCancel::add(isc_db_handle* db) noexcept {
-    clearPendingCancel(db);
     const std::lock_guard lock(mutex_);
+    if (lost_)
+        setCancel(db, fb_cancel_abort);
+    else
+        clearPendingCancel(db);
     attachments_.push_back(db);
 }
 
 void FetchCancel::remove(isc_db_handle* db) noexcept {
-    {
-        const std::lock_guard lock(mutex_);
-        attachments_.erase(std::remove(attachments_.begin(), attachments_.end(), db),
-                           attachments_.end());
+    const std::lock_guard lock(mutex_);
+    attachments_.erase(std::remove(attachments_.begin(), attachments_.end(), db),
+                       attachments_.end());
+    if (!lost_)
+        clearPendingCancel(db);
+}
+
+void FetchCancel::abandonIfLost(const std::exception_ptr& error) noexcept {
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const firebird::DatabaseError& e) {
+        if (!e.connectionLost())
+            return;
+    } catch (...) {
+        return;
     }
-    clearPendingCancel(db);
+    const std::lock_guard lock(mutex_);
+    if (lost_)
+        return;
+    lost_ = error;
+    for (isc_db_handle* db : attachments_)
+        setCancel(db, fb_cancel_abort);
+}
+
+std::exception_ptr FetchCancel::lost() const {
+    const std::lock_guard lock(mutex_);
+    return lost_;
 }
 
 void FetchCancel::throwCancelled() const {
@@ -48,8 +80,9 @@ void FetchCancel::throwCancelled() const {
     // release of the statement instead.
     {
         const std::lock_guard lock(mutex_);
-        for (isc_db_handle* db : attachments_)
-            clearPendingCancel(db);
+        if (!lost_)
+            for (isc_db_handle* db : attachments_)
+                clearPendingCancel(db);
     }
     firebird::StatusVector sv;
     sv.status[0] = isc_arg_gds;

@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace dataset {
 // fetch uses, so a statement the server is still working on stops too.
 class FetchCancel {
   public:
-    // Forgets an earlier request; called as a new fetch starts.
-    void reset() noexcept { requested_ = false; }
+    // Forgets an earlier request and loss; called as a new fetch starts.
+    void reset() noexcept;
     // Safe from any thread while the fetch runs.
     void cancel() noexcept;
     bool requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
@@ -24,6 +25,14 @@ class FetchCancel {
     // the work it was meant for, so it cannot fail what follows (a rollback).
     void add(isc_db_handle* db) noexcept;
     void remove(isc_db_handle* db) noexcept;
+
+    // When `error` says the server ended a connection, every attachment of
+    // the fetch, those added later too, is abandoned (Attachment::abandon):
+    // the fetch is over, and no request of its cleaning up may wait for ever
+    // on a server that stopped reading. The first such error is kept: the
+    // others it causes say less to the operator.
+    void abandonIfLost(const std::exception_ptr& error) noexcept;
+    std::exception_ptr lost() const;
 
     // Throws the server's cancel error when a cancel was asked for.
     void check() const {
@@ -36,6 +45,7 @@ class FetchCancel {
     std::atomic<bool> requested_{false};
     mutable std::mutex mutex_;
     std::vector<isc_db_handle*> attachments_;
+    std::exception_ptr lost_;
 };
 
 }  // namespace dataset

@@ -93,10 +93,13 @@ void Provider::open(ResultSet& target) {
         }
         fetched.emplace(fetch(transaction, nullptr));
     } catch (...) {
-        // Before the transaction is released, so a cancel still pending
-        // cannot fail its rollback.
+        // Before the transaction is released, so neither a cancel still
+        // pending nor a server that stopped reading can fail its rollback.
+        cancel_.abandonIfLost(std::current_exception());
         cancel_.remove(db);
         target.close();
+        if (std::exception_ptr first = cancel_.lost())
+            std::rethrow_exception(first);
         throw;
     }
     cancel_.remove(db);

@@ -38,6 +38,71 @@ std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment
     }
 }
 
+// Reads every row of the running statement into `rows`, each text from where
+// the layout says it comes.
+void copyRows(firebird::Statement& run, const Layout& layout,
+              std::vector<std::unique_ptr<TextStream>>& beside, RowStore& rows,
+              const RowFetchOptions& options, FetchCancel& cancel) {
+    const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
+    std::vector<std::string> blobs(defs.size());       // reused from row to row
+    run.execute();
+    std::size_t count = 0;
+    while (run.fetch()) {
+        cancel.check();
+        for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
+            if (run.isNull(f)) {
+                rows.setNull(f);
+                continue;
+            }
+            switch (defs[f].type) {
+                case FieldType::Float:
+                    rows.setFloat(f, run.doubleValue(f));
+                    break;
+                case FieldType::Date:
+                    rows.setDate(f, run.dateValue(f));
+                    break;
+                case FieldType::Time:
+                    rows.setTime(f, run.timeValue(f));
+                    break;
+                case FieldType::String:
+                    rows.setText(f, run.textValue(f));
+                    break;
+                case FieldType::Memo: {
+                    const int in = layout.inlineColumn[static_cast<std::size_t>(f)];
+                    if (in >= 0 && !run.isNull(in)) {
+                        rows.setText(f, run.textValue(in));
+                        break;
+                    }
+                    std::optional<std::string> text;
+                    if (f == layout.besideColumn) {
+                        const std::string key(run.textValue(layout.recordKeyColumn));
+                        text = beside[textStreamOf(key, beside.size())]->take(
+                            key, run.integerValue(layout.versionColumn));
+                    }
+                    if (text) {
+                        blobs[f] = std::move(*text);
+                    } else {
+                        blobs[f].clear();
+                        run.readBlob(f, blobs[f]);
+                        if (options.blobsRead != nullptr)
+                            ++*options.blobsRead;
+                    }
+                    rows.setText(f, blobs[f]);
+                    break;
+                }
+            }
+        }
+        rows.commitRow();
+        if (options.handover != nullptr && options.handover->wanted())
+            options.handover->give(rows);
+        ++count;
+        if (options.fetchedRows != nullptr)
+            options.fetchedRows->store(count, std::memory_order_relaxed);
+        if (count % options.progressEvery == 0 && options.progress)
+            options.progress(count);
+    }
+}
+
 }  // namespace
 
 LinkChoice chooseForLink(std::chrono::microseconds roundTrip) {
@@ -89,63 +154,13 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
     std::vector<std::unique_ptr<TextStream>> beside;
     for (const std::string& texts : layout.texts)
         beside.push_back(std::make_unique<TextStream>(*options.beside, texts, cancel));
-    const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
-    std::vector<std::string> blobs(defs.size());       // reused from row to row
-    run->execute();
-    std::size_t count = 0;
-    while (run->fetch()) {
-        cancel.check();
-        for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
-            if (run->isNull(f)) {
-                rows.setNull(f);
-                continue;
-            }
-            switch (defs[f].type) {
-                case FieldType::Float:
-                    rows.setFloat(f, run->doubleValue(f));
-                    break;
-                case FieldType::Date:
-                    rows.setDate(f, run->dateValue(f));
-                    break;
-                case FieldType::Time:
-                    rows.setTime(f, run->timeValue(f));
-                    break;
-                case FieldType::String:
-                    rows.setText(f, run->textValue(f));
-                    break;
-                case FieldType::Memo: {
-                    const int in = layout.inlineColumn[static_cast<std::size_t>(f)];
-                    if (in >= 0 && !run->isNull(in)) {
-                        rows.setText(f, run->textValue(in));
-                        break;
-                    }
-                    std::optional<std::string> text;
-                    if (f == layout.besideColumn) {
-                        const std::string key(run->textValue(layout.recordKeyColumn));
-                        text = beside[textStreamOf(key, beside.size())]->take(
-                            key, run->integerValue(layout.versionColumn));
-                    }
-                    if (text) {
-                        blobs[f] = std::move(*text);
-                    } else {
-                        blobs[f].clear();
-                        run->readBlob(f, blobs[f]);
-                        if (options.blobsRead != nullptr)
-                            ++*options.blobsRead;
-                    }
-                    rows.setText(f, blobs[f]);
-                    break;
-                }
-            }
-        }
-        rows.commitRow();
-        if (options.handover != nullptr && options.handover->wanted())
-            options.handover->give(rows);
-        ++count;
-        if (options.fetchedRows != nullptr)
-            options.fetchedRows->store(count, std::memory_order_relaxed);
-        if (count % options.progressEvery == 0 && options.progress)
-            options.progress(count);
+    try {
+        copyRows(*run, layout, beside, rows, options, cancel);
+    } catch (...) {
+        // While the text streams still run: a stream stuck on a server that
+        // stopped reading would never stop.
+        cancel.abandonIfLost(std::current_exception());
+        throw;
     }
     cancel.check();
     return inlined;

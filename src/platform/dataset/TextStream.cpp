@@ -116,6 +116,7 @@ void TextStream::read() {
             texts.clear();
         }
     } catch (...) {
+        cancel_.abandonIfLost(std::current_exception());
         // A cancel still pending must not fail the rollback, nor leave the
         // attachment open for want of it.
         release();

@@ -111,6 +111,13 @@ void Attachment::detach() {
     handle_ = 0;
 }
 
+void Attachment::abandon() noexcept {
+    if (handle_ == 0)
+        return;
+    StatusVector sv;
+    fb_cancel_operation(sv.get(), &handle_, fb_cancel_abort);
+}
+
 Attachment Attachment::create(const std::string& database, const std::string& user,
                               const std::string& password) {
     // Single quotes inside the names would end their literals: double them.

@@ -40,6 +40,11 @@ class Attachment {
     isc_db_handle* handle() noexcept { return &handle_; }
     int dialect() const noexcept { return dialect_; }
     void detach();
+    // Closes our end of a connection the server has ended, without a word to
+    // it: a server shutting the database down may stop reading the link, and
+    // a request would then wait for ever. Requests fail at once afterwards;
+    // the handle stays for detach to release.
+    void abandon() noexcept;
     // Removes the attached database; the handle is released also when that fails.
     void drop();
     // The time of one call that the server answers, the least of a few: the

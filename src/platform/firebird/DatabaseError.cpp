@@ -11,6 +11,21 @@ bool DatabaseError::hasCode(long code) const noexcept {
     return code == engineCode_ || std::find(codes_.begin(), codes_.end(), code) != codes_.end();
 }
 
+bool DatabaseError::connectionLost() const noexcept {
+    switch (engineCode_) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown:
+        case isc_conn_lost:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int StatusVector::sqlCode() const noexcept {
     return static_cast<int>(isc_sqlcode(status));
 }

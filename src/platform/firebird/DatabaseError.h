@@ -22,6 +22,9 @@ public:
     // The operating system said the file does not exist (the local engine
     // gives its number, a server its text).
     bool noSuchFile() const noexcept { return noSuchFile_; }
+    // The network or the server ended the connection: the attachment is of no
+    // more use, and a request on it may wait for ever for its answer.
+    bool connectionLost() const noexcept;
 
 private:
     friend struct StatusVector;

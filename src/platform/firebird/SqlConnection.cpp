@@ -73,6 +73,11 @@ void SqlConnection::close() noexcept {
     }
 }
 
+void SqlConnection::abandon() noexcept {
+    attachment_.abandon();
+    close();
+}
+
 void SqlConnection::execute(std::string_view sql) {
     Transaction tr = Transaction::start(attachment_, transactionOptions());
     Statement st = Statement::prepare(attachment_, tr, sql);

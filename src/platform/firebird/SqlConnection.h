@@ -34,6 +34,9 @@ class SqlConnection {
     void open() { setConnected(true); }
     // Detaches; errors of a lost connection are dropped, the handle is gone either way.
     void close() noexcept;
+    // Closes a connection the server has ended without asking it anything
+    // (Attachment::abandon).
+    void abandon() noexcept;
 
     ConnectionParams connectionParams() const;
     TransactionOptions transactionOptions() const;

@@ -313,14 +313,15 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
     // busy when it is cut off.
     insertRows(4000, 1, 10, 60000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
-    const long long mine = [&] {
+    // Asked anew each time: a lost attachment makes the connection again.
+    const auto mine = [&] {
         firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
         firebird::Statement st = firebird::Statement::prepare(
             connection_.attachment(), tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
         st.execute();
         st.fetch();
         return st.integerValue(0);
-    }();
+    };
 
     enum class Cut { Cancel, Connection, Rows, Beside };
     const struct {
@@ -330,11 +331,11 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
         {"cancel", Cut::Cancel},
         {"the rows' attachment lost", Cut::Rows},
         {"the long texts' attachment lost", Cut::Beside},
-        // Last: the connection's attachment is made anew after it.
         {"the connection's attachment lost", Cut::Connection},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const long long me = mine();
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);
         provider.setLinkChoice(LinkChoice{true, true, 2});
@@ -361,7 +362,7 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
                         "s.MON$STATE > 0 AND s.MON$SQL_TEXT STARTING WITH 'SELECT LOG.*') FROM "
                         "MON$ATTACHMENTS a WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> "
                         "CURRENT_CONNECTION AND a.MON$ATTACHMENT_ID <> " +
-                            std::to_string(mine));
+                            std::to_string(me));
                     st.execute();
                     // By what each is running: a text attachment that has
                     // ended its reading is of no use to cut.
@@ -375,7 +376,7 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 ASSERT_TRUE(seen.rows && seen.beside);
-                const long long victim = c.cut == Cut::Connection ? mine
+                const long long victim = c.cut == Cut::Connection ? me
                                          : c.cut == Cut::Rows     ? *seen.rows
                                                                   : *seen.beside;
                 admin_.executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
@@ -396,9 +397,13 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
         EXPECT_TRUE(cut);
         EXPECT_FALSE(set.active());
 
-        // Nothing left open but the connection, which the next search makes
-        // again when it was lost.
-        if (c.cut == Cut::Connection) {
+        // Nothing left open but the connection. A lost attachment ends the
+        // connection's too, for the server may have stopped answering on all
+        // of them: the next search makes it again.
+        if (c.cut != Cut::Cancel) {
+            EXPECT_THROW(firebird::Transaction::start(connection_.attachment()),
+                         firebird::DatabaseError)
+                << "the connection was left to ask a server that may not answer";
             connection_.close();
             connection_.open();
         }
