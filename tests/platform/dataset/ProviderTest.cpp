@@ -167,6 +167,9 @@ TEST_F(ProviderTest, EveryTextArrivesWholeWhateverItsSize) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         firebird::SqlDataSet sql(connection_, "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID");
         dataset::Provider provider(sql);
+        // One attachment, as over loopback: a busy machine can make its round
+        // trip look like a slow link's, which brings the texts beside.
+        provider.setLinkChoice(dataset::LinkChoice{false, false, 1});
         provider.setInlineTextLimit(limit);
         dataset::ResultSet set;
         provider.open(set);
