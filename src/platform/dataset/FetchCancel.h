@@ -12,6 +12,7 @@ namespace dataset {
 // The operator's cancel of a running fetch: a flag the fetching loops look at
 // between rows, and the server's own cancel raised on every attachment the
 // fetch uses, so a statement the server is still working on stops too.
+// It also ends those attachments when the server ends one of them.
 class FetchCancel {
   public:
     // Forgets an earlier request and loss; called as a new fetch starts.
