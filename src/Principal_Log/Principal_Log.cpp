@@ -26,11 +26,13 @@
 #include "widgets/InputBlocker.h"
 #include "widgets/ResultSetModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -310,10 +312,19 @@ void TfrmPrincipal_Log::runSearch() {
                 dmLog->dspPesq.cancel();
             },
             {ui->DBGrid1, ui->DBMemo1});
+        // The keys go to the grid once it has rows, so that the keyboard alone
+        // reaches them too; a failed search gives the focus back.
+        const QPointer<QWidget> focused = QApplication::focusWidget();
+        bool gridFocused = false;
         // The rows are fetched on a thread of their own, so Esc is seen also
         // while the server is still working on the first row.
-        dmLog->dspPesq.setWaiting([this](std::size_t rows) {
+        dmLog->dspPesq.setWaiting([this, &gridFocused](std::size_t rows) {
             showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
+            if (!gridFocused && ui->DBGrid1->model() != nullptr &&
+                ui->DBGrid1->model()->rowCount() > 0) {
+                gridFocused = true;
+                ui->DBGrid1->setFocus();
+            }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         });
         struct StopWaiting {
@@ -323,6 +334,8 @@ void TfrmPrincipal_Log::runSearch() {
             dmLog->dspPesq.open(dmLog->cdsPesq);
         } catch (const firebird::DatabaseError& e) {
             showCount(before);
+            if (gridFocused && focused != nullptr)
+                focused->setFocus();
             if (cancelled && e.engineCode() == isc_cancelled)
                 throw std::runtime_error("Pesquisa cancelada pelo operador.");
             throw;

@@ -771,6 +771,27 @@ TEST_F(MainWindow, EscCancelsALongSearchAndTheNextOneWorks) {
     EXPECT_EQ(messages_.messages[0].text, "Pesquisa cancelada pelo operador.");
     EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 0);
     EXPECT_EQ(count(), "-> 20000 registro(s) encontrado(s)");
+
+    // Esc once rows are shown and the grid has the keys: the focus goes back
+    // to where the operator left it.
+    module_->dspPesq.setProgress(
+        [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 500);
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (ui().DBGrid1->model()->rowCount() > 0 && QApplication::focusWidget() == ui().DBGrid1) {
+            QTest::keyClick(ui().DBGrid1, Qt::Key_Escape);
+        }
+    });
+    ui().edConteudo->setFocus();
+    messages_.messages.clear();
+    probe.start(10);
+    search();
+    probe.stop();
+    module_->dspPesq.setProgress(nullptr);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].text, "Pesquisa cancelada pelo operador.");
+    EXPECT_EQ(QApplication::focusWidget(), ui().edConteudo);
+
     search();
     EXPECT_EQ(count(), "-> 20000 registro(s) encontrado(s)");
 }
@@ -1205,6 +1226,9 @@ TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
         QString memo;
         int paged = -1;
         int scrolled = 0;
+        bool gridFocused = false;
+        int keyedFrom = -1;
+        int keyedTo = -1;
     } during;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -1212,6 +1236,11 @@ TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
             return;
         during.rows = grid->model()->rowCount();
         during.count = count();
+        // The keyboard alone reaches them: the keys go to the grid.
+        during.gridFocused = QApplication::focusWidget() == grid;
+        during.keyedFrom = grid->currentIndex().row();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        during.keyedTo = grid->currentIndex().row();
         // The operator reads the rows already there: a click, a page down.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           grid->visualRect(grid->model()->index(3, 1)).center());
@@ -1233,6 +1262,8 @@ TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
     ASSERT_GT(during.rows, 0) << "no rows were shown before the last arrived";
     EXPECT_LT(during.rows, 20000);
     EXPECT_TRUE(during.count.endsWith("registro(s) lido(s)...")) << during.count.toStdString();
+    EXPECT_TRUE(during.gridFocused);
+    EXPECT_GT(during.keyedTo, during.keyedFrom);
     EXPECT_EQ(during.clicked, 3);
     EXPECT_EQ(during.memo, "linha 3");
     EXPECT_GT(during.paged, 3);
