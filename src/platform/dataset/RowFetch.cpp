@@ -3,6 +3,7 @@
 #include "FetchCancel.h"
 #include "InlineTexts.h"
 #include "RowHandover.h"
+#include "StatementRow.h"
 #include "TextStream.h"
 
 #include "firebird/DatabaseError.h"
@@ -50,47 +51,28 @@ void copyRows(firebird::Statement& run, const Layout& layout,
     while (run.fetch()) {
         cancel.check();
         for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
-            if (run.isNull(f)) {
-                rows.setNull(f);
+            if (copyPlainValue(run, f, defs[f].type, rows))
+                continue;
+            const int in = layout.inlineColumn[static_cast<std::size_t>(f)];
+            if (in >= 0 && !run.isNull(in)) {
+                rows.setText(f, run.textValue(in));
                 continue;
             }
-            switch (defs[f].type) {
-                case FieldType::Float:
-                    rows.setFloat(f, run.doubleValue(f));
-                    break;
-                case FieldType::Date:
-                    rows.setDate(f, run.dateValue(f));
-                    break;
-                case FieldType::Time:
-                    rows.setTime(f, run.timeValue(f));
-                    break;
-                case FieldType::String:
-                    rows.setText(f, run.textValue(f));
-                    break;
-                case FieldType::Memo: {
-                    const int in = layout.inlineColumn[static_cast<std::size_t>(f)];
-                    if (in >= 0 && !run.isNull(in)) {
-                        rows.setText(f, run.textValue(in));
-                        break;
-                    }
-                    std::optional<std::string> text;
-                    if (f == layout.besideColumn) {
-                        const std::string key(run.textValue(layout.recordKeyColumn));
-                        text = beside[textStreamOf(key, beside.size())]->take(
-                            key, run.integerValue(layout.versionColumn));
-                    }
-                    if (text) {
-                        blobs[f] = std::move(*text);
-                    } else {
-                        blobs[f].clear();
-                        run.readBlob(f, blobs[f]);
-                        if (options.blobsRead != nullptr)
-                            ++*options.blobsRead;
-                    }
-                    rows.setText(f, blobs[f]);
-                    break;
-                }
+            std::optional<std::string> text;
+            if (f == layout.besideColumn) {
+                const std::string key(run.textValue(layout.recordKeyColumn));
+                text = beside[textStreamOf(key, beside.size())]->take(
+                    key, run.integerValue(layout.versionColumn));
             }
+            if (text) {
+                blobs[f] = std::move(*text);
+            } else {
+                blobs[f].clear();
+                run.readBlob(f, blobs[f]);
+                if (options.blobsRead != nullptr)
+                    ++*options.blobsRead;
+            }
+            rows.setText(f, blobs[f]);
         }
         rows.commitRow();
         if (options.handover != nullptr && options.handover->wanted())

@@ -39,31 +39,37 @@ void appendCurrentRow(firebird::Statement& statement, RowStore& rows,
     }
     blobs.resize(defs.size());
     for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
-        if (statement.isNull(f)) {
-            rows.setNull(f);
+        if (copyPlainValue(statement, f, defs[f].type, rows))
             continue;
-        }
-        switch (defs[f].type) {
-            case FieldType::Float:
-                rows.setFloat(f, statement.doubleValue(f));
-                break;
-            case FieldType::Date:
-                rows.setDate(f, statement.dateValue(f));
-                break;
-            case FieldType::Time:
-                rows.setTime(f, statement.timeValue(f));
-                break;
-            case FieldType::String:
-                rows.setText(f, statement.textValue(f));
-                break;
-            case FieldType::Memo:
-                blobs[f].clear();
-                statement.readBlob(f, blobs[f]);
-                rows.setText(f, blobs[f]);
-                break;
-        }
+        blobs[f].clear();
+        statement.readBlob(f, blobs[f]);
+        rows.setText(f, blobs[f]);
     }
     rows.commitRow();
+}
+
+bool copyPlainValue(const firebird::Statement& statement, int f, FieldType type, RowStore& rows) {
+    if (statement.isNull(f)) {
+        rows.setNull(f);
+        return true;
+    }
+    switch (type) {
+        case FieldType::Float:
+            rows.setFloat(f, statement.doubleValue(f));
+            return true;
+        case FieldType::Date:
+            rows.setDate(f, statement.dateValue(f));
+            return true;
+        case FieldType::Time:
+            rows.setTime(f, statement.timeValue(f));
+            return true;
+        case FieldType::String:
+            rows.setText(f, statement.textValue(f));
+            return true;
+        case FieldType::Memo:
+            return false;
+    }
+    return false;
 }
 
 }  // namespace dataset

@@ -18,4 +18,10 @@ namespace dataset {
 void appendCurrentRow(firebird::Statement& statement, RowStore& rows,
                       std::vector<std::string>& blobs);
 
+// Sets field `f` of the store's row being built from the same column of the
+// statement's current row when that is null or a plain value: a number, a
+// date, a time or a short text. False for a text blob, which the caller
+// brings its own way.
+bool copyPlainValue(const firebird::Statement& statement, int f, FieldType type, RowStore& rows);
+
 }  // namespace dataset
