@@ -115,13 +115,17 @@ namespace {
 
 // Creates the log's file under its own account, which holds the right to do so
 // only meanwhile. A creation error is shown with the alert; the sequence goes on.
-void createLogDatabase(const std::string& path, const ComponentesLog& dm) {
+// A file the local engine made is shared with its directory's group, so that
+// every operator of the group opens the same log.
+void createLogDatabase(const std::string& path, bool local, const ComponentesLog& dm) {
     std::optional<firebird::DatabaseError> creationError;
     {
         CreateDatabaseRight right(path, dm.IBSecurityService1.userName,
                                   dm.IBSecurityService1.password);
         try {
             CriaBancoDados(path, kUsuarioLog, kSenhaLog);
+            if (local)
+                os::shareWithDirectoryGroup(path);
         } catch (const firebird::DatabaseError& e) {
             creationError = e;
         }
@@ -162,7 +166,7 @@ void VerificaBancoLog(const std::string& servidor, const std::string& caminho,
 
     // The path the failed connect composed; empty when writing system.ini failed.
     const std::string path = dm.BDLog.params().value("Database");
-    createLogDatabase(path, dm);
+    createLogDatabase(path, os::isBlank(servidor), dm);
 
     auto& config = dm.IBConfigService1;
     // The service is already on the server: it wants the server's own path.

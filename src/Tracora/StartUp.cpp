@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "Dados_Log/Dados_Log.h"
+#include "Dados_Log/ProcessSetup.h"
 #include "Principal_Log/Principal_Log.h"
 #include "widgets/Application.h"
 
@@ -28,6 +29,7 @@ bool StartUp::run(widgets::Application& app) {
 }
 
 int runTracora(int argc, char** argv) {
+    prepareProcess();
     // Qt takes its own options out of argv: keep the command line as given.
     std::vector<std::string> arguments(argv, argv + argc);
     widgets::Application app(argc, argv);

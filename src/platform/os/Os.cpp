@@ -92,6 +92,28 @@ bool directoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool isSetGroupIdDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISGID) != 0;
+}
+
+void letGroupWriteNewFiles() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask & ~static_cast<mode_t>(S_IRWXG));
+}
+
+bool shareWithDirectoryGroup(const std::string& path) {
+    struct stat file {};
+    struct stat directory {};
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (::stat(path.c_str(), &file) != 0 || ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
+        return false;
+    if (file.st_gid != directory.st_gid && ::chown(path.c_str(), static_cast<uid_t>(-1), directory.st_gid) != 0)
+        return false;
+    const mode_t shared = (file.st_mode & 07777) | S_IRGRP | S_IWGRP;
+    return shared == (file.st_mode & 07777) || ::chmod(path.c_str(), shared) == 0;
+}
+
 bool createDirectories(const std::string& path) {
     if (path.empty())
         return false;

@@ -23,6 +23,14 @@ bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
 // Creates the directory and every missing parent; true when it exists afterwards.
 bool createDirectories(const std::string& path);
+// A set-group-id directory is one that a group works in together.
+bool isSetGroupIdDirectory(const std::string& path);
+// What this process makes from now on is writable by its group as well.
+void letGroupWriteNewFiles();
+// Gives a file the group of its directory and lets that group read and write
+// it, as a set-group-id directory would have; false when that was refused.
+bool shareWithDirectoryGroup(const std::string& path);
+
 // Copies a file, refusing to overwrite an existing target. False on any failure.
 bool copyFileNoOverwrite(const std::string& from, const std::string& to);
 

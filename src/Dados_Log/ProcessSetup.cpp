@@ -1,0 +1,10 @@
+#include "ProcessSetup.h"
+
+#include "firebird/LocalEngine.h"
+#include "os/Os.h"
+
+void prepareProcess() {
+    if (os::isSetGroupIdDirectory(os::executableDirectory()))
+        os::letGroupWriteNewFiles();
+    firebird::useLocalEngineRoot();
+}
