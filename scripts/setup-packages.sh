@@ -13,7 +13,7 @@ PACKAGES="
   clang-14 libclang-rt-14-dev
   libqt6sql6-ibase
   libcups2-dev cups cups-client printer-driver-cups-pdf
-  debhelper fakeroot lintian debootstrap x11-utils
+  debhelper fakeroot lintian debootstrap x11-utils xdotool
 "
 missing=""
 for p in $PACKAGES "$@"; do
