@@ -10,7 +10,15 @@ JOBS=$(nproc)
 
 scripts/setup-packages.sh
 scripts/start-test-server.sh
-TRACORA_TEST_PRINTER=$(scripts/start-print-server.sh "$(pwd)/build/print-out" | tail -1)
+# A service the tests need that cannot start stops the run: its tests would
+# otherwise skip and the run stay green.
+mkdir -p build
+scripts/start-print-server.sh "$(pwd)/build/print-out" >build/print-server.log 2>&1 || {
+  cat build/print-server.log >&2
+  echo "test.sh: the CUPS print server could not be started; the print tests need it" >&2
+  exit 1
+}
+TRACORA_TEST_PRINTER=$(tail -1 build/print-server.log)
 export TRACORA_TEST_PRINTER TRACORA_TEST_PRINTER_OUT="$(pwd)/build/print-out"
 
 # The local engine gets a root of its own, so it works beside the server.
