@@ -1,9 +1,9 @@
 #include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/GridCommands.h"
 #include "Principal_Log/LogFollower.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Principal_Log.h"
 #include "Principal_Log/ResultSetPipeline.h"
-#include "Principal_Log/ResultViewCommands.h"
 #include "Principal_Log/TimelineStrip.h"
 #include "firebird/ParamStatement.h"
 #include "firebird/SqlDataSet.h"
@@ -61,6 +61,7 @@ class MainWindow : public ::testing::Test {
         app->setCommandLine({"tracora", "Quarzit_Bemmelsk"});
         window_ = std::make_unique<TfrmPrincipal_Log>();
         module_.reset(TdmLog::Create());
+        window_->bindDataModule(*module_);
         ASSERT_TRUE(module_->BDLog.connected());
     }
     void TearDown() override {
@@ -141,6 +142,7 @@ TEST_F(MainWindow, ShowsItsBlankFiltersAndSeedsTheVocabularyOnce) {
     module_.reset();
     window_ = std::make_unique<TfrmPrincipal_Log>();
     module_.reset(TdmLog::Create());
+    window_->bindDataModule(*module_);
     show();
     EXPECT_EQ(ui().cbAcao->count(), 9);
     auto& q = module_->sqlAux;
@@ -1020,7 +1022,7 @@ TEST_F(MainWindow, TheTimelineCountsTheResultByDayOrHour) {
     entry("ANA", "MSG", "", "c", "2014-03-03", "09:00:00");
     entry("ANA", "MSG", "", "d", "2014-03-01", "10:59:59");
     show();
-    TimelineStrip* strip = window_->resultCommands()->timeline();
+    TimelineStrip* strip = window_->timeline();
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(strip);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name), "Linha do tempo");
@@ -1101,7 +1103,7 @@ TEST_F(MainWindow, FollowingAddsTheSearchsNewEntriesAtTheEndOfTheGrid) {
     ui().cbUsers->setEditText("ANA");
     search();
     ASSERT_EQ(count(), "-> 3 registro(s) encontrado(s)");
-    EXPECT_TRUE(window_->resultCommands()->gridMenu()->actions().contains(follow));
+    EXPECT_TRUE(window_->gridCommands()->gridMenu()->actions().contains(follow));
     EXPECT_EQ(follow->text(), "&Acompanhar novos registros");
     EXPECT_TRUE(follow->isCheckable());
 
@@ -1129,7 +1131,7 @@ TEST_F(MainWindow, FollowingAddsTheSearchsNewEntriesAtTheEndOfTheGrid) {
     EXPECT_EQ(ui().DBMemo1->toPlainText(), "b");
     EXPECT_EQ(grid->selectionModel()->selectedRows().size(), 2) << "and the selection stays";
     std::uint32_t onTimeline = 0;
-    for (const auto& p : window_->resultCommands()->timeline()->timeline().periods)
+    for (const auto& p : window_->timeline()->timeline().periods)
         onTimeline += p.count;
     EXPECT_EQ(onTimeline, 4u);
 
