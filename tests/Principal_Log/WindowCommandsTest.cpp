@@ -29,19 +29,20 @@ QString clipboardHtml() {
     return QGuiApplication::clipboard()->mimeData()->html();
 }
 
+// Which entries are copied, and that both forms reach the clipboard; how each
+// field is written is RowCopy's, tested on its own.
 TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     entry("ANA", "MSG", "CLIENTES", "um", "2014-03-01", "08:00:00");
-    entry("BIA", "EXCLUIU", "", "tab\there\r\nline \"q\"", "2014-03-02", "09:15:30");
-    entry("ANA", "INCLUIU", "PEDIDOS", "<b>&</b> a\xE7\xE3o", "2014-03-02", "10:00:00");
+    entry("BIA", "EXCLUIU", "", "dois", "2014-03-02", "09:15:30");
+    entry("ANA", "INCLUIU", "PEDIDOS", "tres", "2014-03-02", "10:00:00");
     show();
     ui().cbUsers->setEditText("");
     ui().edData1->setText("01/03/2014");
     search();
     QTableView* grid = ui().DBGrid1;
     const QString one = "01/03/2014\t08:00:00\tMSG\tCLIENTES\tANA\tum\n";
-    const QString two = "02/03/2014\t09:15:30\tEXCLUIU\t\tBIA\t\"tab\there\r\nline \"\"q\"\"\"\n";
-    const QString three =
-        QStringLiteral("02/03/2014\t10:00:00\tINCLUIU\tPEDIDOS\tANA\t<b>&</b> ação\n");
+    const QString two = "02/03/2014\t09:15:30\tEXCLUIU\t\tBIA\tdois\n";
+    const QString three = "02/03/2014\t10:00:00\tINCLUIU\tPEDIDOS\tANA\ttres\n";
 
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
@@ -58,8 +59,8 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     EXPECT_EQ(clipboardText(), one + two + three);
     const QString html = clipboardHtml();
     EXPECT_EQ(html.count("<tr>"), 3);
-    EXPECT_TRUE(html.contains("<td></td><td>BIA</td><td>tab\there<br>line &quot;q&quot;</td>"));
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>&lt;b&gt;&amp;&lt;/b&gt; ação</td>")));
+    EXPECT_LT(html.indexOf("<td>um</td>"), html.indexOf("<td>dois</td>"));
+    EXPECT_LT(html.indexOf("<td>dois</td>"), html.indexOf("<td>tres</td>"));
     grid->clearSelection();
     grid->setCurrentIndex(grid->model()->index(0, 0));
     QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
