@@ -570,6 +570,7 @@ struct WindowSearch {
 };
 WindowSearch searchThroughWindow() {
     TfrmPrincipal_Log window;
+    window.bindDataModule(*dmLog);
     window.show();
     QApplication::processEvents();
     window.findChild<QLineEdit*>(QStringLiteral("edData1"))->setText(QStringLiteral("01/01/2000"));

@@ -1,6 +1,7 @@
 #include "MemoHighlight.h"
 
 #include "dataset/ResultSet.h"
+#include "widgets/DataSource.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -17,10 +18,11 @@ constexpr std::size_t kMargin = 64 * 1024;
 
 }  // namespace
 
-MemoHighlight::MemoHighlight(QPlainTextEdit* memo, const dataset::ResultSet& set, std::string field,
-                             QObject* parent)
-    : QObject(parent), memo_(memo), set_(&set), fieldName_(std::move(field)) {
-    connect(memo_, &QPlainTextEdit::textChanged, this, [this] { entryChanged(); });
+MemoHighlight::MemoHighlight(QPlainTextEdit* memo, const widgets::DataSource& source,
+                             std::string field, QObject* parent)
+    : QObject(parent), memo_(memo), source_(&source), fieldName_(std::move(field)) {
+    connect(source_, &widgets::DataSource::rowShown, this,
+            [this](std::optional<std::size_t> row) { rowShown(row); });
     connect(memo_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!whole_)
             apply();
@@ -43,13 +45,15 @@ bool MemoHighlight::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void MemoHighlight::entryChanged() {
+void MemoHighlight::rowShown(std::optional<std::size_t> row) {
     crlf_.clear();
-    current_ = false;
     whole_ = true;
-    field_ = set_->fieldIndex(fieldName_);
-    if (set_->active() && !set_->eof() && field_ >= 0) {
-        const std::string_view text = set_->text(set_->currentRow(), field_);
+    set_ = source_->dataSet();
+    row_.reset();
+    field_ = set_ != nullptr ? set_->fieldIndex(fieldName_) : -1;
+    if (row && field_ >= 0) {
+        row_ = row;
+        const std::string_view text = set_->text(*row_, field_);
         for (const char* p = text.data(); p != nullptr;) {
             const auto left = static_cast<std::size_t>(text.data() + text.size() - p);
             p = static_cast<const char*>(std::memchr(p, '\r', left));
@@ -59,9 +63,6 @@ void MemoHighlight::entryChanged() {
                 crlf_.push_back(static_cast<std::size_t>(p - text.data()));
             ++p;
         }
-        // Only when the memo holds this entry: its length tells.
-        const auto expected = static_cast<int>(text.size() - crlf_.size());
-        current_ = memo_->document()->characterCount() == expected + 1;
         whole_ = text.size() <= kWhole;
     }
     apply();
@@ -88,11 +89,13 @@ std::size_t MemoHighlight::bytePosition(int position) const {
 
 void MemoHighlight::apply() {
     QList<QTextEdit::ExtraSelection> selections;
-    if (match_.empty() || !current_ || !set_->active() || set_->eof()) {
+    // The set tells its listeners one by one: it may have closed before the
+    // data source has heard of it.
+    if (match_.empty() || !row_ || !set_->active() || *row_ >= set_->recordCount()) {
         memo_->setExtraSelections(selections);
         return;
     }
-    const std::string_view text = set_->text(set_->currentRow(), field_);
+    const std::string_view text = set_->text(*row_, field_);
     std::vector<LikeMatch::Range> ranges;
     if (whole_) {
         ranges = match_.find(text);

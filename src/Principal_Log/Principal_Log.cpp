@@ -9,11 +9,14 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "GridCommands.h"
 #include "LogFollower.h"
 #include "LogReport.h"
+#include "MemoHighlight.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
-#include "ResultViewCommands.h"
+#include "Timeline.h"
+#include "TimelineStrip.h"
 #include "XmlExport.h"
 #include "firebird/DatabaseError.h"
 #include "schema/Schema.h"
@@ -71,6 +74,38 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
     ui->Label9->setFont(widgets::msSansSerif(24, true));
     dsLog = new widgets::DataSource(this);
 
+    layOutFilters();
+    ui->BitBtn1->setIcon(widgets::glyph(widgets::Glyph::QuestionMark));
+    ui->BitBtn2->setIcon(widgets::glyph(widgets::Glyph::BlankPage));
+    ui->BitBtn3->setIcon(widgets::glyph(widgets::Glyph::Printer));
+    ui->BitBtn4->setIcon(widgets::glyph(widgets::Glyph::DocumentWithArrow));
+    ui->SpeedButton1->setIcon(widgets::glyph(widgets::Glyph::ExitDoor));
+    ui->Image1->setPixmap(widgets::glyph(widgets::Glyph::NetworkedComputers).pixmap(48, 41));
+    ui->Label9->raise();
+    ui->pnOptions->installEventFilter(this);  // keeps its title bar full width
+    layOutResult();
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn1Click(); }));
+    connect(ui->BitBtn2, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn2Click(); }));
+    connect(ui->BitBtn3, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn3Click(); }));
+    connect(ui->BitBtn4, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn4Click(); }));
+    connect(ui->SpeedButton1, &QToolButton::clicked, this,
+            widgets::guarded([this] { SpeedButton1Click(); }));
+
+    setWindowTitle(kCaptionTail);
+    widgets::runGuarded([this] { FormCreate(); });
+}
+
+TfrmPrincipal_Log::~TfrmPrincipal_Log() {
+    delete gridModel_;
+    gridModel_ = nullptr;
+    if (frmPrincipal_Log == this)
+        frmPrincipal_Log = nullptr;
+}
+
+// The eight filter fields: masks, a line under each, the lists' completion,
+// and the keys that move between them.
+void TfrmPrincipal_Log::layOutFilters() {
     ui->edData1->setEditMask(QStringLiteral("!99/99/9999;1;_"));
     ui->edData2->setEditMask(QStringLiteral("!99/99/9999;1;_"));
     ui->edHora1->setEditMask(QStringLiteral("!99:99;1;_"));
@@ -93,19 +128,14 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
                          ui->cbTabelas->lineEdit()}) {
         e->setMaxLength(std::numeric_limits<int>::max());
     }
+}
+
+// The result panel: the grid with the timeline over it, and the detail with
+// the text filter's matches marked in its memo.
+void TfrmPrincipal_Log::layOutResult() {
     for (QLineEdit* e : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3, ui->DBEdit4, ui->DBEdit5}) {
         e->setFrame(false);
     }
-
-    ui->BitBtn1->setIcon(widgets::glyph(widgets::Glyph::QuestionMark));
-    ui->BitBtn2->setIcon(widgets::glyph(widgets::Glyph::BlankPage));
-    ui->BitBtn3->setIcon(widgets::glyph(widgets::Glyph::Printer));
-    ui->BitBtn4->setIcon(widgets::glyph(widgets::Glyph::DocumentWithArrow));
-    ui->SpeedButton1->setIcon(widgets::glyph(widgets::Glyph::ExitDoor));
-    ui->Image1->setPixmap(widgets::glyph(widgets::Glyph::NetworkedComputers).pixmap(48, 41));
-    ui->Label9->raise();
-    ui->pnOptions->installEventFilter(this);  // keeps its title bar full width
-
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(18);
     widgets::applyGridLook(ui->DBGrid1);
     ui->DBGrid1->setStyleSheet(
@@ -114,22 +144,65 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
     ui->Splitter1->setSizes({320, 456});
     ui->Splitter1->setStretchFactor(1, 1);
 
-    connect(ui->BitBtn1, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn1Click(); }));
-    connect(ui->BitBtn2, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn2Click(); }));
-    connect(ui->BitBtn3, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn3Click(); }));
-    connect(ui->BitBtn4, &QPushButton::clicked, this, widgets::guarded([this] { BitBtn4Click(); }));
-    connect(ui->SpeedButton1, &QToolButton::clicked, this,
-            widgets::guarded([this] { SpeedButton1Click(); }));
-
-    setWindowTitle(kCaptionTail);
-    widgets::runGuarded([this] { FormCreate(); });
+    timeline_ = new TimelineStrip(ui->Panel1);
+    ui->panel1Layout->insertWidget(ui->panel1Layout->indexOf(ui->DBGrid1), timeline_);
+    highlight_ = new MemoHighlight(ui->DBMemo1, *dsLog, "LOG", this);
 }
 
-TfrmPrincipal_Log::~TfrmPrincipal_Log() {
-    delete gridModel_;
-    gridModel_ = nullptr;
-    if (frmPrincipal_Log == this)
-        frmPrincipal_Log = nullptr;
+void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
+    Q_ASSERT(gridModel_ == nullptr);
+    dataset::ResultSet& result = module.cdsPesq;
+    dsLog->setDataSet(&result);
+    gridModel_ = new widgets::ResultSetModel(
+        result,
+        {QStringLiteral("DATA"), QStringLiteral("HORA"), QStringLiteral("ACAO"),
+         QStringLiteral("TABELA"), QStringLiteral("USUARIO")},
+        this);
+    dsLog->bindGrid(ui->DBGrid1, gridModel_);
+    ui->DBGrid1->setColumnWidth(0, 65);
+    ui->DBGrid1->setColumnWidth(1, 50);
+    ui->DBGrid1->setColumnWidth(2, 60);
+    dsLog->bindField(ui->DBEdit1, QStringLiteral("DATA"));
+    dsLog->bindField(ui->DBEdit2, QStringLiteral("HORA"));
+    dsLog->bindField(ui->DBEdit3, QStringLiteral("USUARIO"));
+    dsLog->bindField(ui->DBEdit4, QStringLiteral("ACAO"));
+    dsLog->bindField(ui->DBEdit5, QStringLiteral("TABELA"));
+    dsLog->bindField(ui->DBMemo1, QStringLiteral("LOG"));
+
+    gridCommands_ = new GridCommands(ui->DBGrid1, ui->DBMemo1, *gridModel_, result, this);
+    sortByColumnTitles();
+
+    // The timeline follows the grid's rows; a bar makes its period's first entry current.
+    const auto refreshTimeline = [this, &result] { timeline_->setTimeline(makeTimeline(result)); };
+    connect(gridModel_, &QAbstractItemModel::modelReset, this, refreshTimeline);
+    connect(gridModel_, &QAbstractItemModel::rowsInserted, this, refreshTimeline);
+    connect(timeline_, &TimelineStrip::periodActivated, this,
+            [&result](const Timeline::Period& p) { result.moveTo(p.firstRow); });
+    refreshTimeline();
+
+    follower_ = new LogFollower(result, module.sqlNovos, ui->DBGrid1, this);
+    gridCommands_->addCommand(follower_->action());
+    connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
+        showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
+    });
+    follower_->onFailure = [&module](const firebird::DatabaseError& e) {
+        if (e.connectionLost())
+            module.BDLog.abandon();
+    };
+}
+
+// Sorting by a column title is a view of the result: no column is sorted
+// until the operator asks, and each new result comes in the search's order.
+void TfrmPrincipal_Log::sortByColumnTitles() {
+    QTableView* grid = ui->DBGrid1;
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grid->setSortingEnabled(true);
+    connect(gridModel_, &QAbstractItemModel::modelReset, this,
+            [grid] { grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
+    connect(gridModel_, &QAbstractItemModel::layoutChanged, this, [grid] {
+        if (grid->currentIndex().isValid())
+            grid->scrollTo(grid->currentIndex());
+    });
 }
 
 void TfrmPrincipal_Log::FormCreate() {
@@ -175,35 +248,6 @@ void TfrmPrincipal_Log::showEvent(QShowEvent* event) {
     if (shown_ || event->spontaneous())
         return;
     shown_ = true;
-    // The data module exists by now: bind the views to the search's result.
-    if (dmLog != nullptr && dsLog->dataSet() == nullptr) {
-        dsLog->setDataSet(&dmLog->cdsPesq);
-        gridModel_ = new widgets::ResultSetModel(
-            dmLog->cdsPesq,
-            {QStringLiteral("DATA"), QStringLiteral("HORA"), QStringLiteral("ACAO"),
-             QStringLiteral("TABELA"), QStringLiteral("USUARIO")},
-            this);
-        dsLog->bindGrid(ui->DBGrid1, gridModel_);
-        ui->DBGrid1->setColumnWidth(0, 65);
-        ui->DBGrid1->setColumnWidth(1, 50);
-        ui->DBGrid1->setColumnWidth(2, 60);
-        dsLog->bindField(ui->DBEdit1, QStringLiteral("DATA"));
-        dsLog->bindField(ui->DBEdit2, QStringLiteral("HORA"));
-        dsLog->bindField(ui->DBEdit3, QStringLiteral("USUARIO"));
-        dsLog->bindField(ui->DBEdit4, QStringLiteral("ACAO"));
-        dsLog->bindField(ui->DBEdit5, QStringLiteral("TABELA"));
-        dsLog->bindField(ui->DBMemo1, QStringLiteral("LOG"));
-        commands_ = new ResultViewCommands(*ui, *gridModel_, dmLog->cdsPesq, this);
-        follower_ = new LogFollower(dmLog->cdsPesq, dmLog->sqlNovos, ui->DBGrid1, this);
-        commands_->addCommand(follower_->action());
-        connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
-            showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
-        });
-        follower_->onFailure = [](const firebird::DatabaseError& e) {
-            if (e.connectionLost())
-                dmLog->BDLog.abandon();
-        };
-    }
     ui->edData1->setFocus();
     widgets::runGuarded([this] { FormShow(); });
 }
@@ -288,10 +332,8 @@ void TfrmPrincipal_Log::BitBtn1Click() {
         return;
     }
     dmLog->cdsPesq.close();
-    if (follower_ != nullptr)
-        follower_->setSearch(pesquisa);
-    if (commands_ != nullptr)
-        commands_->setTextFilter(pesquisa.textFilter);
+    follower_->setSearch(pesquisa);
+    highlight_->setFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
     runSearch();
     showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(dmLog->cdsPesq.recordCount()));
@@ -320,8 +362,7 @@ void TfrmPrincipal_Log::runSearch() {
         // while the server is still working on the first row.
         dmLog->dspPesq.setWaiting([this, &gridFocused](std::size_t rows) {
             showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
-            if (!gridFocused && ui->DBGrid1->model() != nullptr &&
-                ui->DBGrid1->model()->rowCount() > 0) {
+            if (!gridFocused && gridModel_->rowCount() > 0) {
                 gridFocused = true;
                 ui->DBGrid1->setFocus();
             }
@@ -353,8 +394,7 @@ void TfrmPrincipal_Log::showCount(const QString& text) {
 }
 
 void TfrmPrincipal_Log::BitBtn2Click() {
-    if (follower_ != nullptr)
-        follower_->stop();
+    follower_->stop();
     ui->edData1->clear();
     ui->edData2->clear();
     ui->edHora1->clear();

@@ -10,8 +10,11 @@
 namespace Ui {
 class TfrmPrincipal_Log;
 }
+class GridCommands;
 class LogFollower;
-class ResultViewCommands;
+class MemoHighlight;
+class TdmLog;
+class TimelineStrip;
 namespace widgets {
 class DataSource;
 class ResultSetModel;
@@ -25,6 +28,12 @@ class TfrmPrincipal_Log : public QMainWindow {
     // application is told to terminate and the window must not be shown.
     explicit TfrmPrincipal_Log(QWidget* parent = nullptr);
     ~TfrmPrincipal_Log() override;
+
+    // Binds the grid and the detail to the module's result and makes the
+    // commands on it. The module does not exist while the window is built,
+    // since FormCreate may end the program first: start-up hands it over
+    // once, right after creating it and before showing the window.
+    void bindDataModule(TdmLog& module);
 
     // The executable's file version as "a.b.c.d"; empty when the file carries none.
     static QString VersaoExe();
@@ -45,10 +54,11 @@ class TfrmPrincipal_Log : public QMainWindow {
     // What the last print put into the report's six filter labels.
     const LogReportCaptions& lastReportCaptions() const noexcept { return lastReportCaptions_; }
     widgets::DataSource* dsLog;
-    // Copy, sorting, the timeline and the highlighting on the result; made
-    // with the grid's binding, null before it.
-    ResultViewCommands* resultCommands() const noexcept { return commands_; }
-    // Following the log as it grows; made with the grid's binding, null before it.
+    // The result's entries by day or hour, over the grid.
+    TimelineStrip* timeline() const noexcept { return timeline_; }
+    // Copy, select all and the grid's menu; made by bindDataModule.
+    GridCommands* gridCommands() const noexcept { return gridCommands_; }
+    // Following the log as it grows; made by bindDataModule.
     LogFollower* follower() const noexcept { return follower_; }
 
   protected:
@@ -56,12 +66,17 @@ class TfrmPrincipal_Log : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void layOutFilters();
+    void layOutResult();
+    void sortByColumnTitles();
     void runSearch();
     void fillList(class QComboBox* list, const char* statement);
     bool shown_ = false;
     LogReportCaptions lastReportCaptions_;
+    TimelineStrip* timeline_ = nullptr;
+    MemoHighlight* highlight_ = nullptr;
     widgets::ResultSetModel* gridModel_ = nullptr;
-    ResultViewCommands* commands_ = nullptr;
+    GridCommands* gridCommands_ = nullptr;
     LogFollower* follower_ = nullptr;
 };
 

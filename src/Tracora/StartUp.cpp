@@ -24,6 +24,7 @@ bool StartUp::run(widgets::Application& app) {
         return false;
     }
     dataModule_.reset(TdmLog::Create());
+    mainWindow_->bindDataModule(*dataModule_);
     mainWindow_->showMaximized();
     return true;
 }

@@ -9,10 +9,10 @@ class Application;
 }
 
 // The program's start-up: main window first (its creation runs the launch
-// guard and the configuration check), then the data module, then the window
-// is shown. The event loop is the caller's.
+// guard and the configuration check), then the data module, which is handed
+// to the window, then the window is shown. The event loop is the caller's.
 class StartUp {
-public:
+  public:
     StartUp();
     ~StartUp();
     // False when the start was refused: nothing is shown and the program ends.
@@ -20,7 +20,7 @@ public:
 
     TfrmPrincipal_Log* mainWindow() const noexcept { return mainWindow_.get(); }
 
-private:
+  private:
     std::unique_ptr<TfrmPrincipal_Log> mainWindow_;
     std::unique_ptr<TdmLog> dataModule_;
 };

@@ -48,6 +48,7 @@ TEST(LargeLog, AMillionEntriesAreSearchedScrolledExportedAndPaginatedWithinTheMe
     auto window = std::make_unique<TfrmPrincipal_Log>();
     std::unique_ptr<TdmLog> module(TdmLog::Create());
     ASSERT_TRUE(module->BDLog.connected());
+    window->bindDataModule(*module);
     // Typical texts of about 200 bytes, one in a thousand of 20 KB.
     module->BDLog.execute(
         "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < " + std::to_string(kEntries) +

@@ -56,6 +56,7 @@ TEST(SearchMemory, TwoHundredSearchesOfVariedSizeStayAtTheLevelOfTheLargest) {
     auto window = std::make_unique<TfrmPrincipal_Log>();
     std::unique_ptr<TdmLog> module(TdmLog::Create());
     ASSERT_TRUE(module->BDLog.connected());
+    window->bindDataModule(*module);
     // Texts of 200 to 900 bytes, one in ten of 30 KB: the largest result holds
     // some 15 MB, well above what the allocator's noise could hide.
     module->BDLog.execute(

@@ -81,6 +81,7 @@ void DataSource::showCurrentRow() {
         }
         syncing_ = false;
     }
+    emit rowShown(hasRow ? std::optional<std::size_t>(set_->currentRow()) : std::nullopt);
 }
 
 }  // namespace widgets

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 class QAbstractItemView;
@@ -18,7 +20,8 @@ namespace widgets {
 class ResultSetModel;
 
 // Binds views to one result set so that they all follow its current row: the
-// grid's selection moves it, and the field views show its values.
+// grid's selection moves it, and the field views show its values. After each
+// change of what the views show it says which row that is.
 class DataSource : public QObject {
     Q_OBJECT
   public:
@@ -31,6 +34,11 @@ class DataSource : public QObject {
     void bindGrid(QAbstractItemView* grid, ResultSetModel* model);
     void bindField(QLineEdit* edit, const QString& field);
     void bindField(QPlainTextEdit* memo, const QString& field);
+
+  signals:
+    // The bound views now show this row of the set; none when there is no set,
+    // or it is closed or at its end.
+    void rowShown(std::optional<std::size_t> row);
 
   private:
     void showCurrentRow();

@@ -1,27 +1,25 @@
-#include "ResultViewCommands.h"
+#include "GridCommands.h"
 
-#include "MemoHighlight.h"
 #include "RowCopy.h"
-#include "Timeline.h"
-#include "TimelineStrip.h"
 #include "dataset/ResultSet.h"
-#include "ui_Principal_Log.h"
 #include "widgets/ResultSetModel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QTableView>
 
 #include <memory>
 
-ResultViewCommands::ResultViewCommands(Ui::TfrmPrincipal_Log& ui, widgets::ResultSetModel& model,
-                                       dataset::ResultSet& set, QObject* parent)
-    : QObject(parent), grid_(ui.DBGrid1), memo_(ui.DBMemo1), model_(&model), set_(&set) {
+GridCommands::GridCommands(QTableView* grid, QPlainTextEdit* memo,
+                           const widgets::ResultSetModel& model, const dataset::ResultSet& set,
+                           QObject* parent)
+    : QObject(parent), grid_(grid), memo_(memo), model_(&model), set_(&set) {
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     copy_ =
@@ -47,41 +45,9 @@ ResultViewCommands::ResultViewCommands(Ui::TfrmPrincipal_Log& ui, widgets::Resul
     grid_->viewport()->installEventFilter(this);
     memo_->installEventFilter(this);
     memo_->viewport()->installEventFilter(this);
-
-    // Sorting by a column title is a view of the result: no column is sorted
-    // until the operator asks, and each new result comes in the search's order.
-    grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    grid_->setSortingEnabled(true);
-    connect(model_, &QAbstractItemModel::modelReset, this,
-            [this] { grid_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
-        if (grid_->currentIndex().isValid())
-            grid_->scrollTo(grid_->currentIndex());
-    });
-
-    timeline_ = new TimelineStrip(ui.Panel1);
-    ui.panel1Layout->insertWidget(ui.panel1Layout->indexOf(grid_), timeline_);
-    connect(timeline_, &TimelineStrip::periodActivated, this,
-            [this](const Timeline::Period& p) { set_->moveTo(p.firstRow); });
-
-    highlight_ = new MemoHighlight(memo_, *set_, "LOG", this);
-
-    listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
-        if (e != dataset::ResultSetEvent::RowChanged)
-            refreshTimeline();
-    });
-    refreshTimeline();
 }
 
-ResultViewCommands::~ResultViewCommands() {
-    set_->unsubscribe(listener_);
-}
-
-void ResultViewCommands::setTextFilter(const std::string& filter) {
-    highlight_->setFilter(filter);
-}
-
-void ResultViewCommands::addCommand(QAction* action) {
+void GridCommands::addCommand(QAction* action) {
     if (added_.isEmpty())
         gridMenu_->addSeparator();
     added_.push_back(action);
@@ -89,11 +55,7 @@ void ResultViewCommands::addCommand(QAction* action) {
     grid_->addAction(action);
 }
 
-void ResultViewCommands::refreshTimeline() {
-    timeline_->setTimeline(makeTimeline(*set_));
-}
-
-std::vector<std::size_t> ResultViewCommands::selectedRows() const {
+std::vector<std::size_t> GridCommands::selectedRows() const {
     std::vector<std::size_t> rows;
     if (!set_->active() || set_->recordCount() == 0)
         return rows;
@@ -118,7 +80,7 @@ std::vector<std::size_t> ResultViewCommands::selectedRows() const {
     return rows;
 }
 
-void ResultViewCommands::copySelection() {
+void GridCommands::copySelection() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.empty())
         return;
@@ -149,7 +111,7 @@ void ResultViewCommands::copySelection() {
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-bool ResultViewCommands::eventFilter(QObject* watched, QEvent* event) {
+bool GridCommands::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ContextMenu)
         return QObject::eventFilter(watched, event);
     auto* e = static_cast<QContextMenuEvent*>(event);
@@ -172,13 +134,13 @@ bool ResultViewCommands::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void ResultViewCommands::showGridMenu(QPoint globalPos) {
+void GridCommands::showGridMenu(QPoint globalPos) {
     copy_->setEnabled(set_->active() && set_->recordCount() > 0);
     selectAll_->setEnabled(copy_->isEnabled());
     gridMenu_->exec(globalPos);
 }
 
-void ResultViewCommands::showMemoMenu(QPoint pos, QPoint globalPos) {
+void GridCommands::showMemoMenu(QPoint pos, QPoint globalPos) {
     // The memo's own commands on its text, then those on the entries.
     std::unique_ptr<QMenu> menu(memo_->createStandardContextMenu(pos));
     menu->setObjectName(QStringLiteral("memoMenu"));
