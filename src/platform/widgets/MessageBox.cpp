@@ -29,7 +29,8 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 
 QString systemText(const char* bytes) {
     const QByteArray data(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the end is an error, not a wait for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = utf8.decode(data);
     if (!utf8.hasError())
         return text;
