@@ -1,4 +1,4 @@
-#include "Windows1252.h"
+#include "Utf8Text.h"
 
 #include "Windows1252Table.h"
 
