@@ -6,7 +6,7 @@
 #include "dataset/ResultSet.h"
 #include "dataset/Values.h"
 #include "dataset/XmlPacket.h"
-#include "report/Cp1252.h"
+#include "report/Printable.h"
 #include "widgets/ResultSetModel.h"
 
 #include "Windows1252Table.h"

@@ -11,6 +11,7 @@
 #include "ini/IniFile.h"
 #include "os/Os.h"
 #include "report/ReportPages.h"
+#include "text/Windows1252.h"
 #include "ui_Principal_Log.h"
 #include "widgets/Application.h"
 #include "widgets/Fonts.h"
@@ -704,7 +705,7 @@ TEST_F(MainWindow, ATenMegabyteTextIsShownPrintedAndExportedWhole) {
     ASSERT_EQ(module_->cdsPesq.text(0, module_->cdsPesq.fieldIndex("LOG")), text);
 
     // Shown: the memo holds every character (it keeps line ends as LF).
-    QString shown = widgets::fromCp1252(text);
+    QString shown = text::fromWindows1252(text);
     shown.remove(u'\r');
     EXPECT_TRUE(ui().DBMemo1->toPlainText() == shown);
 
@@ -726,7 +727,7 @@ TEST_F(MainWindow, ATenMegabyteTextIsShownPrintedAndExportedWhole) {
                 printed += item.text;
         }
     }
-    QString expected = widgets::fromCp1252(text);
+    QString expected = text::fromWindows1252(text);
     expected.remove(u'\r').remove(u'\n').replace(u'\t', u' ');
     EXPECT_GT(pages.pageCount(), 100);
     EXPECT_EQ(printed.size(), expected.size());

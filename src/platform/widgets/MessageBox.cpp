@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "text/Windows1252.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringDecoder>
@@ -34,8 +36,8 @@ QString systemText(const char* bytes) {
     QString text = utf8.decode(data);
     if (!utf8.hasError())
         return text;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252.isValid() ? QString(cp1252.decode(data)) : QString::fromLatin1(data);
+    return text::fromWindows1252(
+        std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
 MessageInterceptor setMessageInterceptor(MessageInterceptor handler) {
