@@ -33,11 +33,10 @@ QString systemText(const char* bytes) {
     const QByteArray data(bytes);
     // Stateless: a sequence cut short at the end is an error, not a wait for more.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(data);
+    QString decoded = utf8.decode(data);
     if (!utf8.hasError())
-        return text;
-    return text::fromWindows1252(
-        std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        return decoded;
+    return text::fromWindows1252(bytes);
 }
 
 MessageInterceptor setMessageInterceptor(MessageInterceptor handler) {
