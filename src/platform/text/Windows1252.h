@@ -17,11 +17,11 @@ namespace text {
 //   the code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the C1
 //   control of the same number, as Qt's own "windows-1252" converter does.
 // - Text to bytes takes those five controls back to their bytes, so every
-//   byte comes back unchanged from a trip through text. A code point the code
-//   page cannot hold (any other C1 control, U+0100 and above, a lone
-//   surrogate) has no byte: toWindows1252 writes one '?' in its place, where
-//   Qt's converter writes the control character 0x1A; toWindows1252Exactly
-//   gives nothing at all.
+//   byte comes back unchanged from a trip through text. Any other code point
+//   (U+0080 and the other C1 controls, everything above U+00FF but the 27
+//   characters of 0x80-0x9F, a lone surrogate) has no byte: toWindows1252
+//   writes one '?' in its place, where Qt's converter writes the control
+//   character 0x1A; toWindows1252Exactly gives nothing at all.
 
 // The character of a byte.
 char16_t windows1252Char(unsigned char byte) noexcept;
