@@ -20,6 +20,7 @@
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 #include "os/Os.h"
+#include "text/Windows1252.h"
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
@@ -439,7 +440,8 @@ std::vector<Filter> makeFilters(Log& log) {
     const auto actions = log.texts("SELECT DISTINCT ACAO FROM LOG");
     if (users.size() < 3 || tables.size() < 2 || actions.empty())
         throw std::runtime_error("the log is too small for the filters: fill it first");
-    auto text = [](const std::string& cp1252) { return QString::fromLatin1(cp1252); };
+    // The lists show the stored bytes decoded; the operator picks from them.
+    auto shown = [](const std::string& bytes) { return text::fromWindows1252(bytes); };
     const QString blankDate = QStringLiteral("  /  /    "), blankTime = QStringLiteral("  :  ");
     auto day = [](int back) {
         return QDate::currentDate().addDays(-back).toString(QStringLiteral("dd/MM/yyyy"));
@@ -451,16 +453,16 @@ std::vector<Filter> makeFilters(Log& log) {
         change(f);
         out.push_back(f);
     };
-    add([&](Filter& f) { f.usuario = text(users[0]); });
+    add([&](Filter& f) { f.usuario = shown(users[0]); });
     add([&](Filter& f) {
-        f.usuario = text(users[1]);
-        f.acao = text(actions[0]);
+        f.usuario = shown(users[1]);
+        f.acao = shown(actions[0]);
     });
     add([&](Filter& f) { f.acao = QStringLiteral("ENTROU"); });
-    add([&](Filter& f) { f.tabela = text(tables[0]); });
+    add([&](Filter& f) { f.tabela = shown(tables[0]); });
     add([&](Filter& f) {
-        f.tabela = text(tables[1]);
-        f.acao = text(actions.back());
+        f.tabela = shown(tables[1]);
+        f.acao = shown(actions.back());
     });
     add([&](Filter& f) { f.data1 = day(0); });
     add([&](Filter& f) {
@@ -484,7 +486,7 @@ std::vector<Filter> makeFilters(Log& log) {
         f.hora1 = QStringLiteral("18:00");
     });
     add([&](Filter& f) {
-        f.usuario = text(users[2]);
+        f.usuario = shown(users[2]);
         f.conteudo = QStringLiteral("Situação");
     });
     return out;

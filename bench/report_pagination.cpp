@@ -8,6 +8,7 @@
 #include "report/PagePainter.h"
 #include "report/PreviewWindow.h"
 #include "report/ReportPages.h"
+#include "text/Windows1252.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,8 +164,7 @@ void baseline(std::size_t rows) {
     std::size_t lines = 0;
     for (std::size_t row = 0; row < rows; ++row) {
         const std::string_view bytes = log.text(row, 6, scratch);
-        QTextLayout layout(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())),
-                           font);
+        QTextLayout layout(text::fromWindows1252(bytes), font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAnywhere);
         layout.setTextOption(option);

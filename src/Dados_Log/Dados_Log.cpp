@@ -5,10 +5,8 @@
 #include "os/Blanks.h"
 #include "os/Os.h"
 #include "schema/Schema.h"
+#include "text/AsciiCase.h"
 #include "widgets/Application.h"
-
-#include <algorithm>
-#include <cctype>
 
 TdmLog* dmLog = nullptr;
 
@@ -100,10 +98,7 @@ std::string TdmLog::camIniUsr() {
     const std::string exeDir = os::executableDirectory();
     std::string result = exeDir;
 
-    std::string upper = exeDir;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; });
-    if (upper.find("XOVA") == std::string::npos)
+    if (text::asciiUpper(exeDir).find("XOVA") == std::string::npos)
         return result;
 
     bool perUser = false;

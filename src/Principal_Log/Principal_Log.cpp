@@ -20,6 +20,7 @@
 #include "XmlExport.h"
 #include "firebird/DatabaseError.h"
 #include "schema/Schema.h"
+#include "text/Windows1252.h"
 #include "ui_Principal_Log.h"
 #include "widgets/DataSource.h"
 #include "widgets/Focus.h"
@@ -296,7 +297,7 @@ void TfrmPrincipal_Log::fillList(QComboBox* list, const char* statement) {
     q.setCommandText(statement);
     q.open();
     while (!q.eof()) {
-        list->addItem(widgets::fromCp1252(q.fieldAsText(0)));
+        list->addItem(text::fromWindows1252(q.fieldAsText(0)));
         q.next();
     }
     q.close();
@@ -461,7 +462,7 @@ void TfrmPrincipal_Log::FormShow() {
         return;
     }
     while (!q.eof()) {
-        ui->cbAcao->addItem(widgets::fromCp1252(q.fieldAsText(0)));
+        ui->cbAcao->addItem(text::fromWindows1252(q.fieldAsText(0)));
         q.next();
     }
     q.close();

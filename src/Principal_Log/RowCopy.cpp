@@ -2,47 +2,22 @@
 
 #include "dataset/ResultSet.h"
 #include "dataset/ValueText.h"
-#include "widgets/ResultSetModel.h"
+#include "text/Windows1252.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace {
 
-// The character of each Windows-1252 byte, decoded once: a million entries
-// are copied without a converter call per field.
-const std::array<char16_t, 256>& cp1252() {
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const QString s = widgets::fromCp1252(std::string_view(&c, 1));
-            t[static_cast<std::size_t>(b)] = s.size() == 1 ? s[0].unicode() : u'?';
-        }
-        return t;
-    }();
-    return table;
-}
-
-void appendDecoded(QString& out, std::string_view bytes) {
-    const auto& table = cp1252();
-    const qsizetype at = out.size();
-    out.resize(at + static_cast<qsizetype>(bytes.size()));
-    QChar* d = out.data() + at;
-    for (const char c : bytes)
-        *d++ = QChar(table[static_cast<unsigned char>(c)]);
-}
-
 void appendTsvField(QString& out, std::string_view bytes) {
     if (bytes.find_first_of("\t\r\n\"") == std::string_view::npos) {
-        appendDecoded(out, bytes);
+        text::appendWindows1252(out, bytes);
         return;
     }
     out += u'"';
     for (std::size_t from = 0;;) {
         const std::size_t quote = bytes.find('"', from);
-        appendDecoded(out, bytes.substr(from, quote - from));
+        text::appendWindows1252(out, bytes.substr(from, quote - from));
         if (quote == std::string_view::npos)
             break;
         out += QLatin1String("\"\"");
@@ -65,13 +40,13 @@ void appendHtmlCell(QString& out, std::string_view bytes) {
                                          : nullptr;
         if (entity == nullptr)
             continue;
-        appendDecoded(out, bytes.substr(plain, i - plain));
+        text::appendWindows1252(out, bytes.substr(plain, i - plain));
         out += QLatin1String(entity);
         if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             ++i;  // one break for CR LF
         plain = i + 1;
     }
-    appendDecoded(out, bytes.substr(plain));
+    text::appendWindows1252(out, bytes.substr(plain));
     out += QLatin1String("</td>");
 }
 

@@ -6,6 +6,7 @@
 #include "firebird/Transaction.h"
 #include "os/Os.h"
 #include "report/ReportPages.h"
+#include "text/Windows1252.h"
 #include "widgets/ResultSetModel.h"
 
 #include "DiskFault.h"
@@ -185,7 +186,7 @@ TEST_F(MainWindow, ATenMegabyteTextIsShownPrintedAndExportedWhole) {
     ASSERT_EQ(module_->cdsPesq.text(0, module_->cdsPesq.fieldIndex("LOG")), text);
 
     // Shown: the memo holds every character (it keeps line ends as LF).
-    QString shown = widgets::fromCp1252(text);
+    QString shown = text::fromWindows1252(text);
     shown.remove(u'\r');
     EXPECT_TRUE(ui().DBMemo1->toPlainText() == shown);
 
@@ -207,7 +208,7 @@ TEST_F(MainWindow, ATenMegabyteTextIsShownPrintedAndExportedWhole) {
                 printed += item.text;
         }
     }
-    QString expected = widgets::fromCp1252(text);
+    QString expected = text::fromWindows1252(text);
     expected.remove(u'\r').remove(u'\n').replace(u'\t', u' ');
     EXPECT_GT(pages.pageCount(), 100);
     EXPECT_EQ(printed.size(), expected.size());

@@ -4,7 +4,7 @@
 #include "LogWriter.h"
 #include "Provision.h"
 #include "SyntheticLog.h"
-#include "Windows1252.h"
+#include "Utf8Text.h"
 
 #include "os/Os.h"
 #include "widgets/Application.h"

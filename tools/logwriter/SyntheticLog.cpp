@@ -1,6 +1,6 @@
 #include "SyntheticLog.h"
 
-#include "Windows1252.h"
+#include "Utf8Text.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -2,6 +2,8 @@
 
 #include "SqlText.h"
 
+#include "text/AsciiCase.h"
+
 #include <algorithm>
 
 namespace dataset {
@@ -10,13 +12,6 @@ namespace {
 
 bool isTextBlob(const firebird::ColumnInfo& c) {
     return c.type == firebird::ColumnType::Blob && c.subType == 1;
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return s;
 }
 
 std::string quotedName(std::string_view name) {
@@ -40,7 +35,7 @@ std::optional<InlineTextQuery> inlineTextQuery(std::string_view sql,
     if (!select)
         return {};
     // Every column must come from that one table, so "<table>.*" gives them all.
-    const std::string table = upper(select->table);
+    const std::string table = text::asciiUpper(select->table);
     for (const auto& c : columns) {
         if (c.relation != table)
             return {};
@@ -103,7 +98,7 @@ std::optional<SplitTextQueries> splitTextQueries(std::string_view sql,
     const std::optional<SimpleSelect> select = parseSimpleSelect(sql);
     if (!select)
         return {};
-    const std::string table = upper(select->table);
+    const std::string table = text::asciiUpper(select->table);
     SplitTextQueries q;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].relation != table)

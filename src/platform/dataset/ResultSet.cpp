@@ -1,29 +1,13 @@
 #include "ResultSet.h"
 
+#include "text/AsciiCase.h"
+
 #include <malloc.h>
 
 #include <stdexcept>
 #include <string>
 
 namespace dataset {
-
-namespace {
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 void ResultSet::open(RowStore rows, PacketParams params) {
     close();
@@ -68,7 +52,7 @@ const std::vector<FieldDef>& ResultSet::fields() const noexcept {
 int ResultSet::fieldIndex(std::string_view name) const noexcept {
     const auto& defs = fields();
     for (std::size_t i = 0; i < defs.size(); ++i) {
-        if (sameName(defs[i].name, name))
+        if (text::equalsIgnoringAsciiCase(defs[i].name, name))
             return static_cast<int>(i);
     }
     return -1;

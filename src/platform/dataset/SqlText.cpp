@@ -1,6 +1,6 @@
 #include "SqlText.h"
 
-#include <algorithm>
+#include "text/AsciiCase.h"
 
 namespace dataset {
 
@@ -19,14 +19,6 @@ bool wordStart(char c) {
 }
 bool wordChar(char c) {
     return wordStart(c) || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return out;
 }
 
 // Skips a quoted run starting at `i` (its opening quote); a doubled quote stays inside.
@@ -63,7 +55,8 @@ std::vector<Token> tokenize(std::string_view sql) {
             const std::size_t begin = i;
             while (i < sql.size() && wordChar(sql[i]))
                 ++i;
-            tokens.push_back({Token::Word, upper(sql.substr(begin, i - begin)), begin, i, depth});
+            tokens.push_back(
+                {Token::Word, text::asciiUpper(sql.substr(begin, i - begin)), begin, i, depth});
         } else if (c == '\'' || c == '"') {
             const std::size_t begin = i;
             i = skipQuoted(sql, i);

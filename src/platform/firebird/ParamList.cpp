@@ -1,7 +1,6 @@
 #include "ParamList.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/AsciiCase.h"
 
 namespace firebird {
 
@@ -9,18 +8,15 @@ namespace {
 
 bool sameName(std::string_view line, std::string_view name) {
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos || eq != name.size()) return false;
-    return std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
+    return eq != std::string_view::npos && text::equalsIgnoringAsciiCase(line.substr(0, eq), name);
 }
 
 }  // namespace
 
 std::optional<std::string> ParamList::find(std::string_view name) const {
     for (const auto& line : lines_) {
-        if (sameName(line, name)) return line.substr(name.size() + 1);
+        if (sameName(line, name))
+            return line.substr(name.size() + 1);
     }
     return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #include "Sqlda.h"
 #include "Transaction.h"
 
+#include "text/AsciiCase.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -13,13 +15,6 @@
 namespace firebird {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-        return up(x) == up(y);
-    });
-}
 
 DatabaseError usageError(const std::string& message) {
     return DatabaseError(message, 0, 0);
@@ -91,7 +86,7 @@ ParamStatement ParamStatement::prepare(Attachment& attachment, Transaction& tran
 
 int ParamStatement::paramIndex(std::string_view name) const noexcept {
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (sameName(names_[i], name))
+        if (text::equalsIgnoringAsciiCase(names_[i], name))
             return static_cast<int>(i);
     return -1;
 }
@@ -99,7 +94,7 @@ int ParamStatement::paramIndex(std::string_view name) const noexcept {
 std::vector<int> ParamStatement::positionsOf(std::string_view name) const {
     std::vector<int> positions;
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (sameName(names_[i], name))
+        if (text::equalsIgnoringAsciiCase(names_[i], name))
             positions.push_back(static_cast<int>(i));
     if (positions.empty())
         throw usageError("Parameter " + std::string(name) + " not found");

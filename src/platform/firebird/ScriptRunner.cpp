@@ -2,7 +2,7 @@
 
 #include "SqlConnection.h"
 
-#include <cctype>
+#include "text/AsciiCase.h"
 
 namespace firebird {
 
@@ -75,16 +75,14 @@ std::vector<ScriptStep> splitScript(std::string_view script) {
 
         // "SET TERM ^ ;" arrives here as "SET TERM ^", its old terminator cut off.
         const std::vector<std::string> w = words(piece);
-        auto upper = [](std::string t) {
-            for (char& c : t)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            return t;
+        auto is = [](std::string_view word, std::string_view keyword) {
+            return text::equalsIgnoringAsciiCase(word, keyword);
         };
-        if (w.size() == 3 && upper(w[0]) == "SET" && upper(w[1]) == "TERM") {
+        if (w.size() == 3 && is(w[0], "SET") && is(w[1], "TERM")) {
             term = w[2];
             steps.push_back({ScriptStep::Kind::SetTerm, term});
-        } else if (!w.empty() && upper(w[0]) == "COMMIT" &&
-                   (w.size() == 1 || (w.size() == 2 && upper(w[1]) == "WORK"))) {
+        } else if (!w.empty() && is(w[0], "COMMIT") &&
+                   (w.size() == 1 || (w.size() == 2 && is(w[1], "WORK")))) {
             steps.push_back({ScriptStep::Kind::Commit, {}});
         } else {
             steps.push_back({ScriptStep::Kind::Statement, std::string(piece)});

@@ -3,20 +3,9 @@
 #include "DatabaseError.h"
 #include "Statement.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/AsciiCase.h"
 
 namespace firebird {
-
-namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-}  // namespace
 
 ConnectionParams SqlConnection::connectionParams() const {
     ConnectionParams p;
@@ -39,17 +28,19 @@ TransactionOptions SqlConnection::transactionOptions() const {
     if (!isolation) {
         for (const auto& line : params_.lines()) {
             const auto eq = line.find('=');
-            if (eq != std::string::npos && lower(line.substr(0, eq)).ends_with(" transisolation")) {
+            if (eq != std::string::npos &&
+                text::asciiUpper(line.substr(0, eq)).ends_with(" TRANSISOLATION")) {
                 isolation = line.substr(eq + 1);
                 break;
             }
         }
     }
-    const std::string iso = lower(isolation.value_or("readcommitted"));
-    if (iso == "repeatableread" || iso == "snapshot") {
+    const std::string iso = text::asciiUpper(isolation.value_or("readcommitted"));
+    if (iso == "REPEATABLEREAD" || iso == "SNAPSHOT") {
         options.isolation = TransactionOptions::Isolation::Concurrency;
     }
-    options.wait = lower(params_.find("WaitOnLocks").value_or("true")) != "false";
+    options.wait =
+        !text::equalsIgnoringAsciiCase(params_.find("WaitOnLocks").value_or("true"), "false");
     return options;
 }
 

@@ -2,8 +2,8 @@
 
 #include "os/Blanks.h"
 #include "os/Os.h"
+#include "text/AsciiCase.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -29,30 +29,22 @@ std::vector<Line> splitLines(std::string_view text) {
             break;
         }
         std::size_t bodyEnd = nl;
-        if (bodyEnd > at && text[bodyEnd - 1] == '\r') --bodyEnd;
+        if (bodyEnd > at && text[bodyEnd - 1] == '\r')
+            --bodyEnd;
         lines.push_back({text.substr(at, bodyEnd - at), text.substr(bodyEnd, nl + 1 - bodyEnd)});
         at = nl + 1;
     }
     return lines;
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The section name of a "[name]" line.
 std::optional<std::string_view> sectionOf(std::string_view body) {
     const std::string_view t = os::trimBlanks(body);
-    if (t.empty() || t.front() != '[') return std::nullopt;
+    if (t.empty() || t.front() != '[')
+        return std::nullopt;
     const auto close = t.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos)
+        return std::nullopt;
     return os::trimBlanks(t.substr(1, close - 1));
 }
 
@@ -63,9 +55,11 @@ struct KeyLine {
 
 std::optional<KeyLine> keyOf(std::string_view body) {
     const std::string_view t = os::trimBlanks(body);
-    if (t.empty() || t.front() == ';') return std::nullopt;
+    if (t.empty() || t.front() == ';')
+        return std::nullopt;
     const auto eq = body.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
+    if (eq == std::string_view::npos)
+        return std::nullopt;
     return KeyLine{os::trimBlanks(body.substr(0, eq)), body.substr(eq + 1)};
 }
 
@@ -87,12 +81,15 @@ std::optional<std::string> findValue(std::string_view text, std::string_view sec
     bool inSection = false;
     for (const Line& line : splitLines(text)) {
         if (auto name = sectionOf(line.body)) {
-            if (inSection) return std::nullopt;  // only the first such section counts
-            inSection = sameName(*name, os::trimBlanks(section));
+            if (inSection)
+                return std::nullopt;  // only the first such section counts
+            inSection = text::equalsIgnoringAsciiCase(*name, os::trimBlanks(section));
             continue;
         }
-        if (!inSection) continue;
-        if (auto kv = keyOf(line.body); kv && sameName(kv->key, os::trimBlanks(key))) {
+        if (!inSection)
+            continue;
+        if (auto kv = keyOf(line.body);
+            kv && text::equalsIgnoringAsciiCase(kv->key, os::trimBlanks(key))) {
             return std::string(kv->value);
         }
     }
@@ -115,16 +112,20 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
     std::optional<std::size_t> sectionLine, keyLine, lastFilled;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (auto name = sectionOf(lines[i].body)) {
-            if (sectionLine) break;
-            if (sameName(*name, os::trimBlanks(section))) {
+            if (sectionLine)
+                break;
+            if (text::equalsIgnoringAsciiCase(*name, os::trimBlanks(section))) {
                 sectionLine = i;
                 lastFilled = i;
             }
             continue;
         }
-        if (!sectionLine) continue;
-        if (!os::trimBlanks(lines[i].body).empty()) lastFilled = i;
-        if (auto kv = keyOf(lines[i].body); kv && sameName(kv->key, os::trimBlanks(key))) {
+        if (!sectionLine)
+            continue;
+        if (!os::trimBlanks(lines[i].body).empty())
+            lastFilled = i;
+        if (auto kv = keyOf(lines[i].body);
+            kv && text::equalsIgnoringAsciiCase(kv->key, os::trimBlanks(key))) {
             keyLine = i;
             break;
         }
@@ -172,7 +173,8 @@ std::string withValue(std::string_view text, std::string_view section, std::stri
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
     std::ifstream in(path_, std::ios::binary);
-    if (!in) return std::string(fallback);
+    if (!in)
+        return std::string(fallback);
     std::ostringstream content;
     content << in.rdbuf();
     return findValue(content.str(), section, key).value_or(std::string(fallback));
@@ -185,7 +187,8 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
         if (in) {
             std::ostringstream content;
             content << in.rdbuf();
-            if (in.bad()) throw IniError("Unable to write to " + path_);
+            if (in.bad())
+                throw IniError("Unable to write to " + path_);
             current = content.str();
         } else if (os::fileExists(path_) || os::directoryExists(path_)) {
             // Unreadable: writing would lose what it holds.

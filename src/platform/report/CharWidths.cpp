@@ -1,7 +1,9 @@
 #include "CharWidths.h"
 
-#include "Cp1252.h"
+#include "Printable.h"
 #include "Units.h"
+
+#include "text/Windows1252.h"
 
 #include <QFontMetricsF>
 
@@ -50,9 +52,12 @@ double CharWidths::width(std::string_view bytes) const noexcept {
 double CharWidths::textWidth(const QString& text) const {
     double sum = 0;
     for (QChar c : text) {
-        const int byte = cp1252Byte(c);
-        sum += byte >= 0 ? advances_[static_cast<std::size_t>(byte)]
-                         : QFontMetricsF(font_).horizontalAdvance(c) * kMmPerUnit;
+        // A character the code page assigns to a byte has that byte's advance;
+        // any other is drawn as it is, and measured so.
+        const auto byte = text::windows1252Byte(c.unicode());
+        sum += byte && text::windows1252Assigns(*byte)
+                   ? advances_[*byte]
+                   : QFontMetricsF(font_).horizontalAdvance(c) * kMmPerUnit;
     }
     return sum;
 }

@@ -1,7 +1,7 @@
 #include "PageBuilder.h"
 
 #include "CharWidths.h"
-#include "Cp1252.h"
+#include "Printable.h"
 #include "ReportLayout.h"
 #include "TextWrap.h"
 

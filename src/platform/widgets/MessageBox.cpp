@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "text/Windows1252.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QStringDecoder>
@@ -29,12 +31,12 @@ QMessageBox::Icon toQt(MessageIcon icon) {
 
 QString systemText(const char* bytes) {
     const QByteArray data(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(data);
+    // Stateless: a sequence cut short at the end is an error, not a wait for more.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString decoded = utf8.decode(data);
     if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1252("windows-1252");
-    return cp1252.isValid() ? QString(cp1252.decode(data)) : QString::fromLatin1(data);
+        return decoded;
+    return text::fromWindows1252(bytes);
 }
 
 MessageInterceptor setMessageInterceptor(MessageInterceptor handler) {

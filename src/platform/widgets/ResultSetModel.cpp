@@ -3,15 +3,9 @@
 #include "dataset/ResultSet.h"
 #include "dataset/SortOrder.h"
 #include "dataset/ValueText.h"
-
-#include <QStringDecoder>
+#include "text/Windows1252.h"
 
 namespace widgets {
-
-QString fromCp1252(std::string_view bytes) {
-    QStringDecoder decoder("windows-1252");
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 ResultSetModel::ResultSetModel(dataset::ResultSet& set, QStringList columns, QObject* parent)
     : QAbstractTableModel(parent), set_(&set), columns_(std::move(columns)) {
@@ -65,7 +59,7 @@ int ResultSetModel::columnCount(const QModelIndex& parent) const {
 
 QString ResultSetModel::displayText(const dataset::ResultSet& set, std::size_t row, int field) {
     std::string scratch;
-    return fromCp1252(dataset::valueText(set, row, field, scratch));
+    return text::fromWindows1252(dataset::valueText(set, row, field, scratch));
 }
 
 QVariant ResultSetModel::data(const QModelIndex& index, int role) const {

@@ -59,7 +59,4 @@ class ResultSetModel : public QAbstractTableModel {
     std::vector<std::uint32_t> position_;  // set row to view row
 };
 
-// The Windows-1252 bytes of the log as text.
-QString fromCp1252(std::string_view bytes);
-
 }  // namespace widgets
