@@ -1,9 +1,9 @@
 #include "Provider.h"
 
-#include "BackgroundFetch.h"
 #include "ResultDescription.h"
-#include "RowFetch.h"
-#include "RowHandover.h"
+#include "fetch/BackgroundFetch.h"
+#include "fetch/RowFetch.h"
+#include "fetch/RowHandover.h"
 
 #include "firebird/SqlConnection.h"
 #include "firebird/SqlDataSet.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FetchCancel.h"
 #include "ResultSet.h"
-#include "RowFetch.h"
+#include "fetch/FetchCancel.h"
+#include "fetch/RowFetch.h"
 
 #include <atomic>
 #include <chrono>

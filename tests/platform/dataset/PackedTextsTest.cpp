@@ -1,7 +1,7 @@
 // Reading the packed texts that come beside the rows, however the slots cut
 // them.
 
-#include "dataset/PackedTexts.h"
+#include "dataset/fetch/PackedTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dataset/InlineTexts.h"
+#include "dataset/fetch/InlineTexts.h"
 #include "dataset/SqlText.h"
 
 #include <gtest/gtest.h>

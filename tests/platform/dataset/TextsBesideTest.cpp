@@ -2,7 +2,7 @@
 // compressed attachment of their own, against a plain cursor over the same
 // statement.
 
-#include "dataset/InlineTexts.h"
+#include "dataset/fetch/InlineTexts.h"
 #include "dataset/Provider.h"
 
 #include "firebird/DatabaseError.h"

@@ -1,6 +1,6 @@
 #include "InlineTexts.h"
 
-#include "SqlText.h"
+#include "dataset/SqlText.h"
 
 #include <algorithm>
 

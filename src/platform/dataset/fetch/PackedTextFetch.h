@@ -25,14 +25,14 @@ class FetchCancel;
 // splitTextQueries), so none costs round trips of its own. That attachment
 // sees its own snapshot, so a text is handed over only for the record version
 // the row itself names; for any other the caller reads the row's blob instead.
-class TextStream {
+class PackedTextFetch {
   public:
     // Starts reading at once. The operator's cancel reaches the attachment too.
-    TextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
+    PackedTextFetch(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
     // Stops the reading and waits for it; the attachment is gone after.
-    ~TextStream();
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
+    ~PackedTextFetch();
+    PackedTextFetch(const PackedTextFetch&) = delete;
+    PackedTextFetch& operator=(const PackedTextFetch&) = delete;
 
     // The text of the record with this key as of `version`; empty when the
     // stream does not bring that one. Waits while it may still come. Throws

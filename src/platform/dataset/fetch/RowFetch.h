@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RowStore.h"
+#include "dataset/RowStore.h"
 
 #include "firebird/Attachment.h"
 

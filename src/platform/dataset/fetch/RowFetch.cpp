@@ -2,9 +2,9 @@
 
 #include "FetchCancel.h"
 #include "InlineTexts.h"
+#include "PackedTextFetch.h"
 #include "RowHandover.h"
-#include "StatementRow.h"
-#include "TextStream.h"
+#include "dataset/StatementRow.h"
 
 #include "firebird/DatabaseError.h"
 #include "firebird/Statement.h"
@@ -42,7 +42,7 @@ std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment
 // Reads every row of the running statement into `rows`, each text from where
 // the layout says it comes.
 void copyRows(firebird::Statement& run, const Layout& layout,
-              std::vector<std::unique_ptr<TextStream>>& beside, RowStore& rows,
+              std::vector<std::unique_ptr<PackedTextFetch>>& beside, RowStore& rows,
               const RowFetchOptions& options, FetchCancel& cancel) {
     const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
     std::vector<std::string> blobs(defs.size());       // reused from row to row
@@ -133,9 +133,9 @@ bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transact
         }
     }
 
-    std::vector<std::unique_ptr<TextStream>> beside;
+    std::vector<std::unique_ptr<PackedTextFetch>> beside;
     for (const std::string& texts : layout.texts)
-        beside.push_back(std::make_unique<TextStream>(*options.beside, texts, cancel));
+        beside.push_back(std::make_unique<PackedTextFetch>(*options.beside, texts, cancel));
     try {
         copyRows(*run, layout, beside, rows, options, cancel);
     } catch (...) {
