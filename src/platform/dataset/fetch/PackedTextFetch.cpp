@@ -104,13 +104,13 @@ void PackedTextFetch::read() {
         transaction = firebird::Transaction::start(attachment, options);
         firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql_);
         statement.execute();
-        const int slotCount = static_cast<int>(statement.columns().size());
+        const int columns = static_cast<int>(statement.columns().size());
         PackedTextReader reader;
         std::vector<PackedText> texts;
         bool going = true;
         while (going && statement.fetch()) {
-            for (int c = 0; c < slotCount && going; ++c) {
-                // A stream out of form ends here: the rows read the rest as blobs.
+            for (int c = 0; c < columns && going; ++c) {
+                // Packed texts out of form end here: the rows read the rest as blobs.
                 if (!statement.isNull(c))
                     going = reader.feed(statement.textValue(c), texts);
             }

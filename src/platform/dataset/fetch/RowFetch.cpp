@@ -1,34 +1,41 @@
 #include "RowFetch.h"
 
 #include "FetchCancel.h"
-#include "InlineTexts.h"
 #include "PackedTextFetch.h"
 #include "RowHandover.h"
+
 #include "dataset/StatementRow.h"
 
 #include "firebird/DatabaseError.h"
 #include "firebird/Statement.h"
 
-#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace dataset {
 
 namespace {
 
-// Where the rewritten statement holds what the rows need besides the original
-// columns.
+// Where the statement that brings the rows holds what they need besides the
+// original columns.
 struct Layout {
     std::vector<int> inlineColumn;  // per original column: its short text, or -1
-    int besideColumn = -1;          // the text that comes beside the rows, or -1
+    int packedColumn = -1;          // the text that comes packed, or -1
     int recordKeyColumn = -1;
     int versionColumn = -1;
-    std::vector<std::string> texts;  // the statements that bring them
+};
+
+// A way of the plan that the server took: the statement that brings the rows.
+struct Taken {
+    TextWay way = TextWay::Blobs;
+    firebird::Statement rows;
+    Layout layout;
 };
 
 // Prepared only to be described: a statement the server refuses leaves the
-// fetch to the plainer way.
+// fetch to the next way.
 std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment,
                                                 firebird::Transaction& transaction,
                                                 const std::string& sql) {
@@ -39,11 +46,38 @@ std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment
     }
 }
 
+// The packing block is prepared here only to be described; it runs on the
+// packed texts' own attachment.
+std::optional<Taken> takePacked(const PackedTextQueries& q, firebird::Attachment& attachment,
+                                firebird::Transaction& transaction,
+                                const std::vector<firebird::ColumnInfo>& columns) {
+    auto rows = prepareOrNot(attachment, transaction, q.rows);
+    auto texts = prepareOrNot(attachment, transaction, q.texts);
+    if (!rows || !texts || !describesPackedTexts(q, columns, rows->columns(), texts->columns()))
+        return {};
+    Taken taken{TextWay::Packed, std::move(*rows), {}};
+    taken.layout.inlineColumn.assign(columns.size(), -1);
+    taken.layout.packedColumn = q.textColumn;
+    taken.layout.recordKeyColumn = q.recordKeyColumn;
+    taken.layout.versionColumn = q.versionColumn;
+    return taken;
+}
+
+// A statement the server refuses ends the fetch; one described otherwise
+// leaves it to the next way.
+std::optional<Taken> takeInline(const InlineTextQuery& q, firebird::Attachment& attachment,
+                                firebird::Transaction& transaction,
+                                const std::vector<firebird::ColumnInfo>& columns) {
+    firebird::Statement rows = firebird::Statement::prepare(attachment, transaction, q.sql);
+    if (!describesInlineTexts(q, columns, rows.columns()))
+        return {};
+    return Taken{TextWay::Inline, std::move(rows), Layout{q.inlineColumn}};
+}
+
 // Reads every row of the running statement into `rows`, each text from where
 // the layout says it comes.
-void copyRows(firebird::Statement& run, const Layout& layout,
-              std::vector<std::unique_ptr<PackedTextFetch>>& beside, RowStore& rows,
-              const RowFetchOptions& options, FetchCancel& cancel) {
+void copyRows(firebird::Statement& run, const Layout& layout, PackedTextFetch* packed,
+              RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel) {
     const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
     std::vector<std::string> blobs(defs.size());       // reused from row to row
     run.execute();
@@ -59,10 +93,9 @@ void copyRows(firebird::Statement& run, const Layout& layout,
                 continue;
             }
             std::optional<std::string> text;
-            if (f == layout.besideColumn) {
-                const std::string key(run.textValue(layout.recordKeyColumn));
-                text = beside[textStreamOf(key, beside.size())]->take(
-                    key, run.integerValue(layout.versionColumn));
+            if (f == layout.packedColumn) {
+                text = packed->take(std::string(run.textValue(layout.recordKeyColumn)),
+                                    run.integerValue(layout.versionColumn));
             }
             if (text) {
                 blobs[f] = std::move(*text);
@@ -87,65 +120,34 @@ void copyRows(firebird::Statement& run, const Layout& layout,
 
 }  // namespace
 
-LinkChoice chooseForLink(std::chrono::microseconds roundTrip) {
-    // Loopback answers in a fraction of a millisecond: a blob read there costs
-    // less than the second attachment and the server's packing.
-    constexpr std::chrono::microseconds kSlowLink{1000};
-    return {roundTrip >= kSlowLink, false, 1};
-}
-
-bool fetchRows(firebird::Attachment& attachment, firebird::Transaction& transaction,
-               const std::string& sql, firebird::Statement& described, RowStore& rows,
-               const RowFetchOptions& options, FetchCancel& cancel) {
+TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
+                  firebird::Transaction& transaction, firebird::Statement& described,
+                  RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel) {
     const std::vector<firebird::ColumnInfo>& columns = described.columns();
-    Layout layout;
-    layout.inlineColumn.assign(columns.size(), -1);
-    bool inlined = false;
-    firebird::Statement* run = &described;
-    firebird::Statement rewritten;
-    if (options.beside) {
-        const auto streams = static_cast<std::size_t>(std::max(1, options.textStreams));
-        if (auto q =
-                splitTextQueries(sql, columns, streams, options.slotCount, options.slotBytes)) {
-            auto rowsQuery = prepareOrNot(attachment, transaction, q->rows);
-            auto texts = prepareOrNot(attachment, transaction, q->texts.front());
-            if (rowsQuery && texts &&
-                describesSplitTexts(*q, columns, rowsQuery->columns(), texts->columns(),
-                                    options.slotCount, options.slotBytes)) {
-                rewritten = std::move(*rowsQuery);
-                run = &rewritten;
-                layout.besideColumn = q->textColumn;
-                layout.recordKeyColumn = q->recordKeyColumn;
-                layout.versionColumn = q->versionColumn;
-                layout.texts = std::move(q->texts);
-                inlined = true;
-            }
-        }
-    }
-    if (!inlined) {
-        if (auto query = inlineTextQuery(sql, columns, options.inlineLimit)) {
-            rewritten = firebird::Statement::prepare(attachment, transaction, query->sql);
-            if (describesInlineTexts(*query, columns, rewritten.columns(), options.inlineLimit)) {
-                run = &rewritten;
-                layout.inlineColumn = query->inlineColumn;
-                inlined = true;
-            }
-        }
-    }
+    std::optional<Taken> taken;
+    if (plan.packed)
+        taken = takePacked(*plan.packed, attachment, transaction, columns);
+    if (!taken && plan.inlined)
+        taken = takeInline(*plan.inlined, attachment, transaction, columns);
+    // Neither: the statement as it is, every text a blob.
+    Layout asItIs;
+    asItIs.inlineColumn.assign(columns.size(), -1);
+    firebird::Statement& run = taken ? taken->rows : described;
+    const Layout& layout = taken ? taken->layout : asItIs;
 
-    std::vector<std::unique_ptr<PackedTextFetch>> beside;
-    for (const std::string& texts : layout.texts)
-        beside.push_back(std::make_unique<PackedTextFetch>(*options.beside, texts, cancel));
+    std::unique_ptr<PackedTextFetch> packed;
+    if (taken && taken->way == TextWay::Packed)
+        packed = std::make_unique<PackedTextFetch>(options.connection, plan.packed->texts, cancel);
     try {
-        copyRows(*run, layout, beside, rows, options, cancel);
+        copyRows(run, layout, packed.get(), rows, options, cancel);
     } catch (...) {
-        // While the text streams still run: a stream stuck on a server that
-        // stopped reading would never stop.
+        // While the packed texts are still read: a reading stuck on a server
+        // that stopped reading would never stop.
         cancel.abandonIfLost(std::current_exception());
         throw;
     }
     cancel.check();
-    return inlined;
+    return taken ? taken->way : TextWay::Blobs;
 }
 
 }  // namespace dataset
