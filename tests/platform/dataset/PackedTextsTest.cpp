@@ -97,22 +97,26 @@ TEST(PackedTexts, TextsPackedByTheRulesReadBackWhole) {
 }
 
 TEST(PackedTexts, BytesOutOfFormStopTheReading) {
-    const std::string tooLong = std::to_string(Format::kMaxText + 1);
-    for (const std::string& bad : std::vector<std::string>{
-             "KEY1KEY1x 3 abc",
-             "KEY1KEY112 -2 ",
-             "KEY1KEY1 3 abc",
-             "KEY1KEY1" + std::string(60, '1'),
-             "KEY1KEY11 +3 abc",
-             "KEY1KEY11 3x abc",
-             "KEY1KEY199999999999999999999 3 abc",  // beyond 64 bits
-             "KEY1KEY11 " + tooLong + " ",          // longer than any packed text
-             "KEY1KEY11 9223372036854775807 ",
-         }) {
-        SCOPED_TRACE(bad);
+    const struct {
+        std::string bytes;
+        const char* what;
+    } cases[] = {
+        {"KEY1KEY1x 3 abc", "a letter in the version"},
+        {"KEY1KEY1 3 abc", "no version"},
+        {"KEY1KEY11 +3 abc", "a sign before the length"},
+        {"KEY1KEY11 3x abc", "a letter in the length"},
+        {"KEY1KEY112 -2 ", "a length below -1"},
+        {"KEY1KEY1" + std::string(60, '1'), "a header with no end"},
+        {"KEY1KEY199999999999999999999 3 abc", "a version beyond 64 bits"},
+        {"KEY1KEY11 " + std::to_string(Format::kMaxText + 1) + " ", "longer than any packed text"},
+        {"KEY1KEY11 9223372036854775807 ", "the longest length of all"},
+        {"KEYEY75 -2 1111113775998854020 1 z", "a length that would be held in memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         dataset::PackedTextReader reader;
         std::vector<dataset::PackedText> texts;
-        EXPECT_FALSE(reader.feed(frame("KEY0KEY0", "1", "ok") + bad, texts));
+        EXPECT_FALSE(reader.feed(frame("KEY0KEY0", "1", "ok") + c.bytes, texts));
         EXPECT_EQ(texts.size(), 1u) << "what came before stands";
         EXPECT_FALSE(reader.feed("KEY2KEY21 1 z", texts));
         EXPECT_EQ(texts.size(), 1u);

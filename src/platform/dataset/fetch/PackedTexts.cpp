@@ -13,12 +13,13 @@ namespace {
 
 using Format = PackedTextFormat;
 
-// The packing block. For each record of the statement, in its own order, with
-// its key K, version V and text B: the text's part T (its header, with the
-// text itself when that fits a column with it, else the next piece of a
-// column's width) goes onto the column being filled, S, when it fits, else S
-// goes to column J and T starts the next; at every kColumns columns a row is
-// returned. The names in braces are filled in by packingBlock.
+// The packing block. It reads the statement's records in their own order, as
+// key K, version V and text B, and packs each text as parts T: its header
+// with the text itself when both fit a column, else the header and then
+// pieces of a column's width. S is the column being filled: a part goes onto
+// it while it fits, else S is put as column J and the part starts the next;
+// after column kColumns the row is returned. The names in braces are filled
+// in by packingBlock.
 constexpr std::string_view kPackingBlock = R"(EXECUTE BLOCK RETURNS (
   P1 VARCHAR({width}) CHARACTER SET OCTETS, P2 VARCHAR({width}) CHARACTER SET OCTETS,
   P3 VARCHAR({width}) CHARACTER SET OCTETS, P4 VARCHAR({width}) CHARACTER SET OCTETS,
