@@ -1,6 +1,6 @@
 #include "BareFetch.h"
 
-#include "dataset/InlineTexts.h"
+#include "dataset/fetch/InlineTexts.h"
 
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"

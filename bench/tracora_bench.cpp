@@ -676,12 +676,13 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"search (cdsPesq), texts whole", fmtSeconds(search), bareName, fmtSeconds(bare),
            search / bare, Goal::AtMost, 1.25, roundTripMs > 0});
-    module->dspPesq.setBesideTexts(false);
+    // The plan of a loopback link: short texts inline, longer ones as blobs.
+    module->dspPesq.setRoundTrip(std::chrono::microseconds{0});
     const double before = best([&] {
         module->cdsPesq.close();
         module->dspPesq.open(module->cdsPesq);
     });
-    module->dspPesq.setBesideTexts(true);
+    module->dspPesq.setRoundTrip(std::nullopt);
     print(n, engine,
           {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
            fmtSeconds(bare), before / bare, Goal::None, 0, true});

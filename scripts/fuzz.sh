@@ -11,7 +11,7 @@ SECONDS_PER_TARGET=${1:-60}
 RUNS=${FUZZ_RUNS:--1}
 [ $# -gt 0 ] && shift
 TARGETS=${*:-"fuzz_ini fuzz_date_time fuzz_statement fuzz_xml_packet fuzz_report_layout
-  fuzz_service_reply fuzz_file_version fuzz_report_archive"}
+  fuzz_service_reply fuzz_file_version fuzz_report_archive fuzz_packed_texts"}
 
 scripts/setup-packages.sh
 

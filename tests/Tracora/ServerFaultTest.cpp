@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -207,11 +208,12 @@ TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {
     searchUser("ANA");
     ASSERT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
 
-    // Rows and texts on one attachment as over a fast link, and the texts
-    // beside on an attachment of their own as over a slow one.
-    for (const bool textsBeside : {false, true}) {
-        SCOPED_TRACE(textsBeside ? "texts beside" : "one attachment");
-        dmLog->dspPesq.setLinkChoice(dataset::LinkChoice{textsBeside, false, 1});
+    // The fetch plans of a fast link, rows and texts on one attachment, and
+    // of a slow one, the texts packed on an attachment of their own.
+    for (const bool slowLink : {false, true}) {
+        SCOPED_TRACE(slowLink ? "texts packed" : "one attachment");
+        dmLog->dspPesq.setRoundTrip(slowLink ? std::chrono::milliseconds(2)
+                                             : std::chrono::milliseconds(0));
 
         // At the first repaint of the running search.
         bool injected = false;

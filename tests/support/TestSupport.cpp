@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include "firebird/DatabaseError.h"
+#include "firebird/ParamStatement.h"
 #include "firebird/ServiceManager.h"
 #include "firebird/SqlConnection.h"
 #include "firebird/SqlDataSet.h"
+#include "firebird/Transaction.h"
 
 #include <ibase.h>
 #include <sys/stat.h>
@@ -77,6 +79,20 @@ void TestDatabase::createLogTable() const {
         "CREATE TABLE LOG (ID DOUBLE PRECISION NOT NULL, DATA DATE, HORA TIME, "
         "USUARIO VARCHAR(30), ACAO VARCHAR(8), TABELA VARCHAR(31), "
         "LOG BLOB SUB_TYPE TEXT SEGMENT SIZE 80, PRIMARY KEY (ID))");
+}
+
+void executeWithTextBlob(firebird::Attachment& db, const std::string& sql,
+                         const std::optional<std::string>& text) {
+    firebird::Transaction tr = firebird::Transaction::start(db);
+    {
+        firebird::ParamStatement st = firebird::ParamStatement::prepare(db, tr, sql);
+        if (text)
+            st.setTextBlobAt(0, *text);
+        else
+            st.setNullAt(0);
+        st.execute();
+    }
+    tr.commit();
 }
 
 MessageCatcher::MessageCatcher() {

@@ -53,6 +53,11 @@ class TestDatabase {
     TempDir dir_;
 };
 
+// Runs `sql`, whose one placeholder takes `text` as a blob of its own
+// whatever its size (a null when empty), in a transaction of its own.
+void executeWithTextBlob(firebird::Attachment& db, const std::string& sql,
+                         const std::optional<std::string>& text);
+
 // Collects the message boxes shown while it lives, instead of showing them.
 class MessageCatcher {
   public:

@@ -1,9 +1,10 @@
 #include "Provider.h"
 
-#include "BackgroundFetch.h"
 #include "ResultDescription.h"
-#include "RowFetch.h"
-#include "RowHandover.h"
+#include "fetch/BackgroundFetch.h"
+#include "fetch/FetchPlan.h"
+#include "fetch/RowFetch.h"
+#include "fetch/RowHandover.h"
 
 #include "firebird/SqlConnection.h"
 #include "firebird/SqlDataSet.h"
@@ -109,64 +110,37 @@ void Provider::open(ResultSet& target) {
 
 Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandover* handover) {
     firebird::SqlConnection& connection = statement_->connection();
+    firebird::Attachment& attachment = connection.attachment();
     const std::string& sql = statement_->commandText();
-    firebird::ConnectionParams params = connection.connectionParams();
-    LinkChoice link;
-    if (besideTexts_ && overNetwork(params.database))
-        link = linkChoice_ ? *linkChoice_ : chooseForLink(roundTrip(connection.attachment()));
+    const std::optional<std::chrono::microseconds> roundTrip = linkRoundTrip();
 
-    // Over a slow link the rows come on a compressed attachment of their own,
-    // in a snapshot of its own.
-    firebird::Attachment own;
-    firebird::Transaction ownTransaction;
-    struct Unregister {
-        FetchCancel& cancel;
-        firebird::Attachment& attachment;
-        ~Unregister() {
-            if (attachment.attached())
-                cancel.remove(attachment.handle());
-        }
-    } unregister{cancel_, own};
-    firebird::Attachment* attachment = &connection.attachment();
-    firebird::Transaction* fetching = &transaction;
-    if (link.compressedRows) {
-        firebird::ConnectionParams compressed = params;
-        compressed.config = "WireCompression=true";
-        own = firebird::Attachment::attach(compressed);
-        cancel_.add(own.handle());
-        firebird::TransactionOptions options = connection.transactionOptions();
-        options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
-        ownTransaction = firebird::Transaction::start(own, options);
-        attachment = &own;
-        fetching = &ownTransaction;
-    }
-
-    firebird::Statement described = firebird::Statement::prepare(*attachment, *fetching, sql);
+    firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
     Fetched out{
         RowStore(fieldDefs(described.columns())),
-        packetParams(*attachment, *fetching, sql, described.columns(), connection.params())};
+        packetParams(attachment, transaction, sql, described.columns(), connection.params())};
     if (handover != nullptr)
         handover->describe(out.rows.fields(), out.params);
+    const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
     RowFetchOptions options;
+    options.connection = connection.connectionParams();
     options.handover = handover;
-    options.inlineLimit = inlineLimit_;
     options.progress = progress_;
     options.progressEvery = progressEvery_;
     options.fetchedRows = &fetchedRows_;
     options.blobsRead = &blobsRead_;
-    if (link.textsBeside) {
-        options.beside = params;
-        options.textStreams = link.textStreams;
-    }
-    inlined_ = fetchRows(*attachment, *fetching, sql, described, out.rows, options, cancel_);
-    described = {};
-    if (ownTransaction.active())
-        ownTransaction.commit();
+    inlined_ = fetchRows(plan, attachment, transaction, described, out.rows, options, cancel_) !=
+               TextWay::Blobs;
     return out;
 }
 
-std::chrono::microseconds Provider::roundTrip(firebird::Attachment& attachment) {
+std::optional<std::chrono::microseconds> Provider::linkRoundTrip() {
+    firebird::SqlConnection& connection = statement_->connection();
+    if (!overNetwork(connection.connectionParams().database))
+        return {};
+    if (givenRoundTrip_)
+        return givenRoundTrip_;
     // Measured once for each attachment: it costs round trips itself.
+    firebird::Attachment& attachment = connection.attachment();
     if (!roundTrip_ || roundTrip_->first != *attachment.handle())
         roundTrip_.emplace(*attachment.handle(), attachment.roundTrip());
     return roundTrip_->second;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "FetchCancel.h"
+#include "PacketParams.h"
 #include "ResultSet.h"
-#include "RowFetch.h"
+#include "RowStore.h"
+#include "fetch/FetchCancel.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <utility>
 
 namespace firebird {
-class Attachment;
 class SqlDataSet;
 class Transaction;
 }  // namespace firebird
@@ -24,8 +24,9 @@ class RowHandover;
 // Fills a result set with every row of a statement component's query, with
 // the field definitions of its description and the packet attributes of its
 // ordering, its table's keys and the connection's locale code. The rows come
-// by the fetch strategy of RowFetch, on a thread of its own when the caller
-// waits (BackgroundFetch), and stop at the operator's cancel (FetchCancel).
+// by the fetch plan chosen for the link and the statement (FetchPlan), on a
+// thread of their own when the caller waits (BackgroundFetch), and stop at
+// the operator's cancel (FetchCancel).
 class Provider {
   public:
     // Short texts come inline up to this many bytes; longer ones as blobs.
@@ -56,15 +57,15 @@ class Provider {
     // 0 reads every text blob as a blob.
     void setInlineTextLimit(std::size_t bytes) noexcept { inlineLimit_ = bytes; }
 
-    // Over a link slower than loopback, texts come beside the rows on
-    // attachments of their own instead of as blobs, and over a wide-area link
-    // the rows on a compressed one (see chooseForLink); on by default.
-    void setBesideTexts(bool on) noexcept { besideTexts_ = on; }
-    // Takes this choice instead of measuring the link; empty measures again.
-    void setLinkChoice(std::optional<LinkChoice> choice) noexcept { linkChoice_ = choice; }
+    // Takes this round trip for the link instead of measuring it, to choose
+    // the fetch plan (chooseFetchPlan); empty measures again. The local
+    // engine has no link: the plan for it takes no round trip.
+    void setRoundTrip(std::optional<std::chrono::microseconds> roundTrip) noexcept {
+        givenRoundTrip_ = roundTrip;
+    }
 
-    // Whether the last open brought short texts inline instead of reading
-    // every blob.
+    // Whether the last open brought texts inline or packed instead of
+    // reading every blob.
     bool inlinedTexts() const noexcept { return inlined_; }
     // How many texts the last open read as blobs.
     std::size_t blobsRead() const noexcept { return blobsRead_; }
@@ -78,7 +79,7 @@ class Provider {
         PacketParams params;
     };
     Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
-    std::chrono::microseconds roundTrip(firebird::Attachment& attachment);
+    std::optional<std::chrono::microseconds> linkRoundTrip();
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;
@@ -89,8 +90,7 @@ class Provider {
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;
     std::size_t blobsRead_ = 0;
-    bool besideTexts_ = true;
-    std::optional<LinkChoice> linkChoice_;
+    std::optional<std::chrono::microseconds> givenRoundTrip_;
     std::optional<std::pair<isc_db_handle, std::chrono::microseconds>> roundTrip_;
     FetchCancel cancel_;
 };

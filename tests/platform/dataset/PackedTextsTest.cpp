@@ -1,7 +1,9 @@
-// Reading the packed texts that come beside the rows, however the slots cut
-// them.
+// The packed-text format: the statements that bring the texts packed, and the
+// reader, against the reference packer and against bytes out of form.
 
-#include "dataset/PackedTexts.h"
+#include "dataset/fetch/PackedTexts.h"
+
+#include "PackedTextPacker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +12,35 @@
 
 namespace {
 
+using Format = dataset::PackedTextFormat;
+
 std::string frame(const std::string& key, const std::string& version, const std::string& text) {
     return key + version + " " + std::to_string(text.size()) + " " + text;
 }
 
-TEST(PackedTexts, EveryTextWholeWhereverTheSlotsCutThem) {
+// Reads the columns in order; false when the reader refused one.
+bool readAll(const std::vector<std::string>& columns, std::vector<dataset::PackedText>& texts) {
+    dataset::PackedTextReader reader;
+    for (const std::string& c : columns) {
+        if (!reader.feed(c, texts))
+            return false;
+    }
+    return true;
+}
+
+TEST(PackedTexts, EveryTextWholeWhereverTheColumnsCutThem) {
     const std::string big(9000, '\xFF');
-    const std::string stream = frame(std::string("k\0 1 2 3 ", 8), "17", "a\xE7\xE3o 1 2 ") +
+    const std::string packed = frame(std::string("k\0 1 2 3 ", 8), "17", "a\xE7\xE3o 1 2 ") +
                                frame("KEY2KEY2", "18", "") + "KEY3KEY319 -1 " +
                                frame("KEY4KEY4", "20", big);
     for (const std::size_t cut :
-         {std::size_t{1}, std::size_t{5}, std::size_t{4000}, stream.size()}) {
-        SCOPED_TRACE("slots of " + std::to_string(cut));
-        dataset::PackedTextReader reader;
+         {std::size_t{1}, std::size_t{5}, std::size_t{4000}, packed.size()}) {
+        SCOPED_TRACE("columns of " + std::to_string(cut));
+        std::vector<std::string> columns;
+        for (std::size_t at = 0; at < packed.size(); at += cut)
+            columns.push_back(packed.substr(at, cut));
         std::vector<dataset::PackedText> texts;
-        for (std::size_t at = 0; at < stream.size(); at += cut)
-            ASSERT_TRUE(reader.feed(std::string_view(stream).substr(at, cut), texts));
+        ASSERT_TRUE(readAll(columns, texts));
         ASSERT_EQ(texts.size(), 4u);
         EXPECT_EQ(texts[0].recordKey, std::string("k\0 1 2 3 ", 8));
         EXPECT_EQ(texts[0].version, 17);
@@ -38,17 +53,108 @@ TEST(PackedTexts, EveryTextWholeWhereverTheSlotsCutThem) {
     }
 }
 
-TEST(PackedTexts, ASlotOutOfFormStopsTheReading) {
-    for (const std::string& bad :
-         std::vector<std::string>{"KEY1KEY1x 3 abc", "KEY1KEY112 -2 ", "KEY1KEY1 3 abc",
-                                  "KEY1KEY1" + std::string(60, '1')}) {
+TEST(PackedTexts, TextsPackedByTheRulesReadBackWhole) {
+    const std::size_t whole = Format::kColumnBytes - Format::kHeaderRoom;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 whole - 1,
+                                 whole,
+                                 whole + 1,
+                                 Format::kColumnBytes,
+                                 Format::kColumnBytes + 1,
+                                 3 * Format::kColumnBytes,
+                                 Format::kMaxText,
+                                 Format::kMaxText + 1};
+    // Every size after every other, so each starts at many places of a column.
+    std::vector<packing::Text> texts;
+    for (const std::size_t a : sizes) {
+        for (const std::size_t b : sizes) {
+            for (const std::size_t size : {a, b}) {
+                const auto n = static_cast<unsigned>(texts.size());
+                std::string key(Format::kKeyBytes, '\0');
+                key[4] = static_cast<char>(n);
+                key[7] = ' ';
+                std::string bytes(size, '\0');
+                for (std::size_t i = 0; i < size; ++i)
+                    bytes[i] = static_cast<char>((i * 131 + n) % 256);
+                texts.push_back({key, static_cast<std::int64_t>(n) * 1'000'003, bytes});
+            }
+        }
+        texts.push_back({std::string(Format::kKeyBytes, 'n'), 1, std::nullopt});  // left out
+    }
+    const std::vector<packing::Row> rows = packing::pack(texts);
+    for (const packing::Row& row : rows) {
+        ASSERT_EQ(row.size(), Format::kColumns);
+        for (const auto& column : row)
+            ASSERT_TRUE(!column || column->size() <= Format::kColumnBytes);
+    }
+    std::vector<dataset::PackedText> got;
+    ASSERT_TRUE(readAll(packing::columnsOf(rows), got));
+    const std::vector<dataset::PackedText> want = packing::expected(texts);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "text " << i;  // by hand: no megabytes printed
+}
+
+TEST(PackedTexts, BytesOutOfFormStopTheReading) {
+    const struct {
+        std::string bytes;
+        const char* what;
+    } cases[] = {
+        {"KEY1KEY1x 3 abc", "a letter in the version"},
+        {"KEY1KEY1 3 abc", "no version"},
+        {"KEY1KEY11 +3 abc", "a sign before the length"},
+        {"KEY1KEY11 3x abc", "a letter in the length"},
+        {"KEY1KEY112 -2 ", "a length below -1"},
+        {"KEY1KEY1" + std::string(60, '1'), "a header with no end"},
+        {"KEY1KEY199999999999999999999 3 abc", "a version beyond 64 bits"},
+        {"KEY1KEY11 " + std::to_string(Format::kMaxText + 1) + " ", "longer than any packed text"},
+        {"KEY1KEY11 9223372036854775807 ", "the longest length of all"},
+        {"KEYEY75 -2 1111113775998854020 1 z", "a length that would be held in memory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         dataset::PackedTextReader reader;
         std::vector<dataset::PackedText> texts;
-        EXPECT_FALSE(reader.feed(frame("KEY0KEY0", "1", "ok") + bad, texts)) << bad;
+        EXPECT_FALSE(reader.feed(frame("KEY0KEY0", "1", "ok") + c.bytes, texts));
         EXPECT_EQ(texts.size(), 1u) << "what came before stands";
         EXPECT_FALSE(reader.feed("KEY2KEY21 1 z", texts));
         EXPECT_EQ(texts.size(), 1u);
     }
+}
+
+TEST(PackedTexts, QueriesOnlyForOneTextBlobOfThePlainForm) {
+    using firebird::ColumnType;
+    const std::vector<firebird::ColumnInfo> columns = {
+        {"ID", "LOG", ColumnType::Double, 0, 0, 0, false},
+        {"LOG", "LOG", ColumnType::Blob, 0, 0, 1, true},
+    };
+    const std::string sql = "SELECT * FROM LOG WHERE ID > 1 ORDER BY ID";
+    const auto q = dataset::packedTextQueries(sql, columns);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->textColumn, 1);
+    EXPECT_EQ(q->recordKeyColumn, 2);
+    EXPECT_EQ(q->versionColumn, 3);
+    // Both keep the statement's own conditions and order.
+    EXPECT_EQ(q->rows,
+              "SELECT LOG.*, LOG.RDB$DB_KEY, LOG.RDB$RECORD_VERSION FROM LOG WHERE ID > 1 ORDER BY "
+              "ID");
+    EXPECT_TRUE(q->texts.starts_with("EXECUTE BLOCK"));
+    EXPECT_NE(q->texts.find("LOG.\"LOG\" FROM LOG WHERE ID > 1 ORDER BY ID\n"), std::string::npos);
+    // The statement's own text is taken as it is, braces too.
+    const auto literal =
+        dataset::packedTextQueries("SELECT * FROM LOG WHERE LOG LIKE '%{rest}%'", columns);
+    ASSERT_TRUE(literal);
+    EXPECT_NE(literal->texts.find("WHERE LOG LIKE '%{rest}%'\n"), std::string::npos);
+
+    auto twoTexts = columns;
+    twoTexts.push_back({"MORE", "LOG", ColumnType::Blob, 0, 0, 1, true});
+    EXPECT_FALSE(dataset::packedTextQueries(sql, twoTexts)) << "two text blobs";
+    EXPECT_FALSE(dataset::packedTextQueries("SELECT * FROM LOG L", columns))
+        << "not the plain form";
+    auto binary = columns;
+    binary[1].subType = 0;
+    EXPECT_FALSE(dataset::packedTextQueries(sql, binary)) << "no text blob";
 }
 
 }  // namespace

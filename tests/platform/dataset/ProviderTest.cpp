@@ -46,41 +46,12 @@ class ProviderTest : public ::testing::Test {
         connection_.open();
     }
 
-    // The text goes in as a blob written piece by piece, whatever its size.
     void insertText(int id, const std::optional<std::string>& text) {
-        const std::string sql = "INSERT INTO LOG (ID, DATA, HORA, USUARIO, ACAO, LOG) VALUES (" +
-                                std::to_string(id) +
-                                ", '2014-03-04', '08:05:07.25', 'ANA', 'SQL', ?)";
-        firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
-        ISC_QUAD blob{};
-        short nullFlag = text ? 0 : -1;
-        if (text) {
-            firebird::StatusVector sv;
-            isc_blob_handle handle = 0;
-            isc_create_blob2(sv.get(), connection_.attachment().handle(), tr.handle(), &handle,
-                             &blob, 0, nullptr);
-            sv.check();
-            for (std::size_t at = 0; at < text->size(); at += 32000) {
-                const auto n =
-                    static_cast<unsigned short>(std::min<std::size_t>(32000, text->size() - at));
-                isc_put_segment(sv.get(), &handle, n, text->data() + at);
-                sv.check();
-            }
-            isc_close_blob(sv.get(), &handle);
-            sv.check();
-        }
-        XSQLDA in{};
-        in.version = SQLDA_VERSION1;
-        in.sqln = in.sqld = 1;
-        in.sqlvar[0].sqltype = SQL_BLOB + 1;
-        in.sqlvar[0].sqllen = sizeof blob;
-        in.sqlvar[0].sqldata = reinterpret_cast<char*>(&blob);
-        in.sqlvar[0].sqlind = &nullFlag;
-        firebird::StatusVector sv;
-        isc_dsql_execute_immediate(sv.get(), connection_.attachment().handle(), tr.handle(), 0,
-                                   sql.c_str(), 3, &in);
-        sv.check();
-        tr.commit();
+        testsupport::executeWithTextBlob(
+            connection_.attachment(),
+            "INSERT INTO LOG (ID, DATA, HORA, USUARIO, ACAO, LOG) VALUES (" + std::to_string(id) +
+                ", '2014-03-04', '08:05:07.25', 'ANA', 'SQL', ?)",
+            text);
     }
 
     void insertRows(int count) {
@@ -167,9 +138,9 @@ TEST_F(ProviderTest, EveryTextArrivesWholeWhateverItsSize) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         firebird::SqlDataSet sql(connection_, "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID");
         dataset::Provider provider(sql);
-        // One attachment, as over loopback: a busy machine can make its round
-        // trip look like a slow link's, which brings the texts beside.
-        provider.setLinkChoice(dataset::LinkChoice{false, false, 1});
+        // The plan of a loopback link: a busy machine can make its round trip
+        // look like a slow link's, which brings the texts packed.
+        provider.setRoundTrip(std::chrono::microseconds{0});
         provider.setInlineTextLimit(limit);
         dataset::ResultSet set;
         provider.open(set);

@@ -1,5 +1,5 @@
-#include "dataset/InlineTexts.h"
 #include "dataset/SqlText.h"
+#include "dataset/fetch/InlineTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -79,36 +79,6 @@ TEST(SqlText, InlineTextQueryAddsOneBoundedCastPerTextBlob) {
     EXPECT_FALSE(dataset::inlineTextQuery("SELECT * FROM LOG", columns, 1000));
     columns[1] = {"BIN", "LOG", ColumnType::Blob, 0, 0, 0, true};  // binary blobs stay blobs
     EXPECT_FALSE(dataset::inlineTextQuery("SELECT * FROM LOG", columns, 1000));
-}
-
-TEST(SqlText, SplitTextQueriesOnlyForOneTextBlobOfThePlainForm) {
-    using firebird::ColumnType;
-    const std::vector<firebird::ColumnInfo> columns = {
-        {"ID", "LOG", ColumnType::Double, 0, 0, 0, false},
-        {"LOG", "LOG", ColumnType::Blob, 0, 0, 1, true},
-    };
-    const std::string sql = "SELECT * FROM LOG WHERE ID > 1 ORDER BY ID";
-    const auto q = dataset::splitTextQueries(sql, columns, 2, 8, 4000);
-    ASSERT_TRUE(q);
-    EXPECT_EQ(q->textColumn, 1);
-    EXPECT_EQ(q->recordKeyColumn, 2);
-    EXPECT_EQ(q->versionColumn, 3);
-    // All keep the statement's own conditions and order; each stream its share.
-    EXPECT_TRUE(q->rows.ends_with(" FROM LOG WHERE ID > 1 ORDER BY ID"));
-    ASSERT_EQ(q->texts.size(), 2u);
-    for (const std::string& texts : q->texts) {
-        EXPECT_NE(texts.find(" FROM LOG WHERE ID > 1 ORDER BY ID INTO :K, :V, :B"),
-                  std::string::npos);
-    }
-    EXPECT_NE(q->texts[1].find(", 2) = 1)"), std::string::npos);
-    EXPECT_EQ(dataset::textStreamOf(std::string("\x81\0\0\0\xE3\x01\0\0", 8), 2), 1u);
-
-    auto twoTexts = columns;
-    twoTexts.push_back({"MORE", "LOG", ColumnType::Blob, 0, 0, 1, true});
-    EXPECT_FALSE(dataset::splitTextQueries(sql, twoTexts, 1, 8, 4000)) << "two text blobs";
-    EXPECT_FALSE(dataset::splitTextQueries("SELECT * FROM LOG L", columns, 1, 8, 4000))
-        << "not the plain form";
-    EXPECT_FALSE(dataset::splitTextQueries(sql, columns, 0, 8, 4000)) << "no stream";
 }
 
 }  // namespace

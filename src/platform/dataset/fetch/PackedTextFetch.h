@@ -20,23 +20,23 @@ namespace dataset {
 
 class FetchCancel;
 
-// The texts of a fetch, read on an attachment of their own while the rows
-// arrive on the main one: one statement brings them packed many to a row (see
-// splitTextQueries), so none costs round trips of its own. That attachment
-// sees its own snapshot, so a text is handed over only for the record version
-// the row itself names; for any other the caller reads the row's blob instead.
-class TextStream {
+// The packed texts of a fetch (PackedTexts.h), read on an attachment of their
+// own while the rows arrive on the main one. That attachment sees its own
+// snapshot, so a text is handed over only for the record version the row
+// itself names; for any other the caller reads the row's blob instead.
+class PackedTextFetch {
   public:
     // Starts reading at once. The operator's cancel reaches the attachment too.
-    TextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
+    // `sql` is the packing block of PackedTextQueries.
+    PackedTextFetch(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
     // Stops the reading and waits for it; the attachment is gone after.
-    ~TextStream();
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
+    ~PackedTextFetch();
+    PackedTextFetch(const PackedTextFetch&) = delete;
+    PackedTextFetch& operator=(const PackedTextFetch&) = delete;
 
     // The text of the record with this key as of `version`; empty when the
-    // stream does not bring that one. Waits while it may still come. Throws
-    // what the stream failed with.
+    // packed texts do not bring that one. Waits while it may still come.
+    // Throws what the reading failed with.
     std::optional<std::string> take(const std::string& recordKey, std::int64_t version);
 
   private:

@@ -1,4 +1,4 @@
-#include "TextStream.h"
+#include "PackedTextFetch.h"
 
 #include "FetchCancel.h"
 
@@ -17,12 +17,13 @@ constexpr std::size_t kMaxBuffered = 8u << 20;
 
 }  // namespace
 
-TextStream::TextStream(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel)
+PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, std::string sql,
+                                 FetchCancel& cancel)
     : params_(std::move(params)), sql_(std::move(sql)), cancel_(cancel) {
     thread_ = std::thread([this] { run(); });
 }
 
-TextStream::~TextStream() {
+PackedTextFetch::~PackedTextFetch() {
     {
         const std::lock_guard lock(mutex_);
         stop_ = true;
@@ -35,7 +36,8 @@ TextStream::~TextStream() {
     thread_.join();
 }
 
-std::optional<std::string> TextStream::take(const std::string& recordKey, std::int64_t version) {
+std::optional<std::string> PackedTextFetch::take(const std::string& recordKey,
+                                                 std::int64_t version) {
     std::unique_lock lock(mutex_);
     for (;;) {
         if (const auto it = ready_.find(recordKey); it != ready_.end()) {
@@ -60,7 +62,7 @@ std::optional<std::string> TextStream::take(const std::string& recordKey, std::i
     }
 }
 
-void TextStream::run() noexcept {
+void PackedTextFetch::run() noexcept {
     try {
         read();
     } catch (...) {
@@ -73,7 +75,7 @@ void TextStream::run() noexcept {
     changed_.notify_all();
 }
 
-void TextStream::read() {
+void PackedTextFetch::read() {
     firebird::Attachment attachment = firebird::Attachment::attach(params_);
     isc_db_handle* db = attachment.handle();
     cancel_.add(db);
@@ -102,13 +104,13 @@ void TextStream::read() {
         transaction = firebird::Transaction::start(attachment, options);
         firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql_);
         statement.execute();
-        const int slotCount = static_cast<int>(statement.columns().size());
+        const int columns = static_cast<int>(statement.columns().size());
         PackedTextReader reader;
         std::vector<PackedText> texts;
         bool going = true;
         while (going && statement.fetch()) {
-            for (int c = 0; c < slotCount && going; ++c) {
-                // A stream out of form ends here: the rows read the rest as blobs.
+            for (int c = 0; c < columns && going; ++c) {
+                // Packed texts out of form end here: the rows read the rest as blobs.
                 if (!statement.isNull(c))
                     going = reader.feed(statement.textValue(c), texts);
             }
@@ -127,7 +129,7 @@ void TextStream::read() {
         transaction.rollback();
 }
 
-bool TextStream::publish(std::vector<PackedText>& texts) {
+bool PackedTextFetch::publish(std::vector<PackedText>& texts) {
     std::unique_lock lock(mutex_);
     while (buffered_ > kMaxBuffered && !stop_) {
         full_ = true;

@@ -1,9 +1,12 @@
-// The fetch that brings the texts beside the rows, and the rows over a
-// compressed attachment of their own, against a plain cursor over the same
-// statement.
+// The fetch with packed texts against a plain cursor over the same statement,
+// and the server's packing against the reference packer.
 
-#include "dataset/InlineTexts.h"
 #include "dataset/Provider.h"
+#include "dataset/ResultDescription.h"
+#include "dataset/fetch/FetchCancel.h"
+#include "dataset/fetch/FetchPlan.h"
+#include "dataset/fetch/PackedTexts.h"
+#include "dataset/fetch/RowFetch.h"
 
 #include "firebird/DatabaseError.h"
 #include "firebird/SqlConnection.h"
@@ -11,6 +14,7 @@
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 
+#include "PackedTextPacker.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +28,11 @@
 
 namespace {
 
-using dataset::LinkChoice;
+using Format = dataset::PackedTextFormat;
+using Rows = std::vector<std::vector<std::optional<std::string>>>;
+
+// A round trip for which the fetch plan packs the texts.
+constexpr std::chrono::microseconds kSlowLink = std::chrono::milliseconds(2);
 
 // Bytes 1..255 in an order that shows any shifted or reordered piece.
 std::string textOf(std::size_t size, unsigned seed) {
@@ -40,16 +48,7 @@ std::string number(double d) {
     return b;
 }
 
-struct Strategy {
-    const char* name;
-    LinkChoice choice;
-};
-const Strategy kStrategies[] = {
-    {"texts beside", {true, false, 1}},
-    {"texts beside in two streams, rows compressed", {true, true, 2}},
-};
-
-class TextsBesideTest : public ::testing::Test {
+class PackedTextsFetchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_TEST_SERVER();
@@ -64,40 +63,12 @@ class TextsBesideTest : public ::testing::Test {
         admin_ = db_->attachAsSysdba();
     }
 
-    // Any size of text, written piece by piece as a blob.
     void insertText(double id, const std::optional<std::string>& text) {
-        firebird::Attachment& db = connection_.attachment();
-        firebird::Transaction tr = firebird::Transaction::start(db);
-        ISC_QUAD blob{};
-        short nullFlag = text ? 0 : -1;
-        if (text) {
-            firebird::StatusVector sv;
-            isc_blob_handle handle = 0;
-            isc_create_blob2(sv.get(), db.handle(), tr.handle(), &handle, &blob, 0, nullptr);
-            sv.check();
-            for (std::size_t at = 0; at < text->size(); at += 32000) {
-                const auto n =
-                    static_cast<unsigned short>(std::min<std::size_t>(32000, text->size() - at));
-                isc_put_segment(sv.get(), &handle, n, text->data() + at);
-                sv.check();
-            }
-            isc_close_blob(sv.get(), &handle);
-            sv.check();
-        }
-        XSQLDA in{};
-        in.version = SQLDA_VERSION1;
-        in.sqln = in.sqld = 1;
-        in.sqlvar[0].sqltype = SQL_BLOB + 1;
-        in.sqlvar[0].sqllen = sizeof blob;
-        in.sqlvar[0].sqldata = reinterpret_cast<char*>(&blob);
-        in.sqlvar[0].sqlind = &nullFlag;
-        const std::string sql = "INSERT INTO LOG (ID, DATA, HORA, USUARIO, ACAO, LOG) VALUES (" +
-                                std::to_string(id) +
-                                ", '2014-03-04', '08:05:07.25', 'ANA', NULL, ?)";
-        firebird::StatusVector sv;
-        isc_dsql_execute_immediate(sv.get(), db.handle(), tr.handle(), 0, sql.c_str(), 3, &in);
-        sv.check();
-        tr.commit();
+        testsupport::executeWithTextBlob(
+            connection_.attachment(),
+            "INSERT INTO LOG (ID, DATA, HORA, USUARIO, ACAO, LOG) VALUES (" + std::to_string(id) +
+                ", '2014-03-04', '08:05:07.25', 'ANA', NULL, ?)",
+            text);
     }
 
     // Rows 1..count with short texts and, from row `longFrom` on, every
@@ -114,9 +85,9 @@ class TextsBesideTest : public ::testing::Test {
 
     // Every row of the statement through a plain cursor, every blob read: each
     // value as the bytes that name it, null as an absent one.
-    std::vector<std::vector<std::optional<std::string>>> plainCursor(const std::string& sql) {
+    Rows plainCursor(const std::string& sql) {
         firebird::Attachment db = db_->attachAsSysdba();
-        std::vector<std::vector<std::optional<std::string>>> rows;
+        Rows rows;
         firebird::TransactionOptions options;
         options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
         firebird::Transaction tr = firebird::Transaction::start(db, options);
@@ -148,9 +119,8 @@ class TextsBesideTest : public ::testing::Test {
     }
 
     // The same through the result set.
-    static std::vector<std::vector<std::optional<std::string>>> held(
-        const dataset::ResultSet& set) {
-        std::vector<std::vector<std::optional<std::string>>> rows;
+    static Rows held(const dataset::ResultSet& set) {
+        Rows rows;
         for (std::size_t r = 0; r < set.recordCount(); ++r) {
             auto& row = rows.emplace_back();
             for (int f = 0; f < static_cast<int>(set.fields().size()); ++f) {
@@ -177,8 +147,7 @@ class TextsBesideTest : public ::testing::Test {
     }
 
     // Compared by hand: a failure must not print megabytes.
-    static void expectSame(const std::vector<std::vector<std::optional<std::string>>>& got,
-                           const std::vector<std::vector<std::optional<std::string>>>& want) {
+    static void expectSame(const Rows& got, const Rows& want) {
         ASSERT_EQ(got.size(), want.size());
         for (std::size_t r = 0; r < got.size(); ++r) {
             for (std::size_t f = 0; f < got[r].size(); ++f) {
@@ -209,12 +178,12 @@ class TextsBesideTest : public ::testing::Test {
     firebird::Attachment admin_;
 };
 
-TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
+TEST_F(PackedTextsFetchTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
     const std::size_t n = dataset::Provider::kDefaultInlineLimit;
     const std::size_t piece = 1000;
-    const std::size_t most = 256 * 1024;
-    const std::size_t slot = dataset::RowFetchOptions{}.slotBytes;
-    const std::size_t whole = slot - dataset::SplitTextQueries::kHeaderRoom;
+    const std::size_t most = Format::kMaxText;
+    const std::size_t column = Format::kColumnBytes;
+    const std::size_t whole = column - Format::kHeaderRoom;
     const std::vector<std::optional<std::string>> texts = {
         std::string("a\xE7\xE3o \x80\xFF"),
         std::string(),
@@ -225,8 +194,8 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
         textOf(2 * piece + 1, 4),
         textOf(whole, 9),
         textOf(whole + 1, 10),
-        textOf(slot, 11),
-        textOf(slot + 1, 12),
+        textOf(column, 11),
+        textOf(column + 1, 12),
         textOf(75'000, 5),
         textOf(most, 6),
         textOf(most + 1, 7),
@@ -239,78 +208,159 @@ TEST_F(TextsBesideTest, EveryTextArrivesWholeAndInTheStatementsOrder) {
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID DESC";
     const auto want = plainCursor(sql);
 
-    for (const Strategy& s : kStrategies) {
-        for (const std::size_t limit : {n, std::size_t{16}}) {
-            SCOPED_TRACE(std::string(s.name) + ", inline limit " + std::to_string(limit));
-            firebird::SqlDataSet statement(connection_, sql);
-            dataset::Provider provider(statement);
-            provider.setLinkChoice(s.choice);
-            provider.setInlineTextLimit(limit);
-            dataset::ResultSet set;
-            provider.open(set);
-            EXPECT_TRUE(provider.inlinedTexts());
-            // Only the texts too long to be packed.
-            EXPECT_EQ(provider.blobsRead(), 2u);
-            expectSame(held(set), want);
-            EXPECT_EQ(statement.commandText(), sql);
-        }
+    for (const std::size_t limit : {n, std::size_t{16}}) {
+        SCOPED_TRACE("inline limit " + std::to_string(limit));
+        firebird::SqlDataSet statement(connection_, sql);
+        dataset::Provider provider(statement);
+        provider.setRoundTrip(kSlowLink);
+        provider.setInlineTextLimit(limit);
+        dataset::ResultSet set;
+        provider.open(set);
+        EXPECT_TRUE(provider.inlinedTexts());
+        // Only the texts too long to be packed.
+        EXPECT_EQ(provider.blobsRead(), 2u);
+        expectSame(held(set), want);
+        EXPECT_EQ(statement.commandText(), sql);
     }
     EXPECT_EQ(attachmentsOpen(), 1);  // the test's own connection
 }
 
-TEST_F(TextsBesideTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed) {
+TEST_F(PackedTextsFetchTest, TheServerPacksByteForByteAsTheFormatSays) {
+    const std::size_t whole = Format::kColumnBytes - Format::kHeaderRoom;
+    const std::size_t sizes[] = {0,
+                                 1,
+                                 170,
+                                 whole,
+                                 whole + 1,
+                                 Format::kColumnBytes,
+                                 Format::kColumnBytes + 1,
+                                 2 * Format::kColumnBytes + 7};
+    // Every size after every other, so each starts at many places of a column;
+    // nulls among them, and the longest text packed and one too long.
+    int id = 0;
+    const auto insert = [&](const std::optional<std::size_t>& size) {
+        ++id;
+        insertText(id,
+                   size ? std::optional(textOf(*size, static_cast<unsigned>(id))) : std::nullopt);
+    };
+    for (const std::size_t a : sizes) {
+        for (const std::size_t b : sizes) {
+            insert(a);
+            insert(b);
+        }
+        insert(std::nullopt);
+    }
+    insert(Format::kMaxText);
+    insert(170);
+    insert(Format::kMaxText + 1);
+    insert(1);
+    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID DESC";
+    firebird::Attachment& db = connection_.attachment();
+    firebird::Transaction tr = firebird::Transaction::start(db);
+    firebird::Statement described = firebird::Statement::prepare(db, tr, sql);
+    const auto q = dataset::packedTextQueries(sql, described.columns());
+    ASSERT_TRUE(q);
+
+    std::vector<packing::Text> texts;
+    firebird::Statement rows = firebird::Statement::prepare(db, tr, q->rows);
+    rows.execute();
+    while (rows.fetch()) {
+        const int text = q->textColumn;
+        texts.push_back({std::string(rows.textValue(q->recordKeyColumn)),
+                         rows.integerValue(q->versionColumn),
+                         rows.isNull(text) ? std::nullopt : std::optional(rows.blobValue(text))});
+    }
+    ASSERT_EQ(texts.size(), static_cast<std::size_t>(id));
+    const std::vector<packing::Row> want = packing::pack(texts);
+
+    firebird::Statement packed = firebird::Statement::prepare(db, tr, q->texts);
+    packed.execute();
+    std::size_t r = 0;
+    while (packed.fetch()) {
+        ASSERT_LT(r, want.size());
+        for (int c = 0; c < static_cast<int>(Format::kColumns); ++c) {
+            const auto& w = want[r][static_cast<std::size_t>(c)];
+            ASSERT_EQ(packed.isNull(c), !w) << "row " << r << " column " << c;
+            // Compared by hand: a failure must not print kilobytes.
+            EXPECT_TRUE(!w || packed.textValue(c) == *w) << "row " << r << " column " << c;
+        }
+        ++r;
+    }
+    EXPECT_EQ(r, want.size());
+}
+
+TEST_F(PackedTextsFetchTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed) {
     insertRows(3000, 1000, 50, 40000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
     const auto want = plainCursor(sql);
+    // New rows among the old ones, two long texts changed and two rows deleted.
+    const auto change = [&] {
+        firebird::Transaction tr = firebird::Transaction::start(admin_);
+        for (const char* sql :
+             {"INSERT INTO LOG (ID, LOG) SELECT ID + 0.5, CAST(RPAD('', 30000, 'new') AS "
+              "BLOB SUB_TYPE TEXT) || RPAD('', 9000, 'x') FROM LOG WHERE ID > 0 AND "
+              "MOD(CAST(ID AS INTEGER), 50) = 0",
+              "UPDATE LOG SET LOG = CAST(RPAD('', 30000, 'upd') AS BLOB SUB_TYPE TEXT) || "
+              "RPAD('', 5000, 'y') WHERE ID IN (1500, 2000)",
+              "DELETE FROM LOG WHERE ID IN (1550, 2950)"}) {
+            firebird::Statement st = firebird::Statement::prepare(admin_, tr, sql);
+            st.execute();
+        }
+        tr.commit();
+    };
 
-    for (const Strategy& s : kStrategies) {
-        SCOPED_TRACE(s.name);
+    {
+        SCOPED_TRACE("committed while the provider fetches");
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);
-        provider.setLinkChoice(s.choice);
+        provider.setRoundTrip(kSlowLink);
         bool changed = false;
         // Called at once when the fetch has started: after the fetch's own
-        // snapshot and, as a rule, before the texts' attachment makes its own,
-        // which then sees the changes.
+        // snapshot and, as a rule, before the packed texts' attachment makes
+        // its own, which then sees the changes.
         provider.setWaiting([&](std::size_t) {
-            if (changed)
-                return;
-            changed = true;
-            // New rows among the old ones, a long text changed and a row
-            // deleted, committed while the rows arrive.
-            firebird::Transaction tr = firebird::Transaction::start(admin_);
-            for (const char* sql :
-                 {"INSERT INTO LOG (ID, LOG) SELECT ID + 0.5, CAST(RPAD('', 30000, 'new') AS "
-                  "BLOB SUB_TYPE TEXT) || RPAD('', 9000, 'x') FROM LOG WHERE ID > 0 AND "
-                  "MOD(CAST(ID AS INTEGER), 50) = 0",
-                  "UPDATE LOG SET LOG = CAST(RPAD('', 30000, 'upd') AS BLOB SUB_TYPE TEXT) || "
-                  "RPAD('', 5000, 'y') WHERE ID IN (1500, 2000)",
-                  "DELETE FROM LOG WHERE ID IN (1550, 2950)"}) {
-                firebird::Statement st = firebird::Statement::prepare(admin_, tr, sql);
-                st.execute();
+            if (!changed) {
+                changed = true;
+                change();
             }
-            tr.commit();
         });
         dataset::ResultSet set;
         provider.open(set);
         ASSERT_TRUE(changed);
         expectSame(held(set), want);
-
-        // Back as they were for the next case.
-        db_->execute("DELETE FROM LOG");
-        insertRows(3000, 1000, 50, 40000);
     }
+
+    // Back as they were, then changed for certain between the rows' snapshot
+    // and the packed texts': the texts of the records changed or deleted
+    // meanwhile do not match the rows' record versions, and are read as blobs.
+    db_->execute("DELETE FROM LOG");
+    insertRows(3000, 1000, 50, 40000);
+    const auto before = plainCursor(sql);
+    firebird::Attachment& db = connection_.attachment();
+    firebird::TransactionOptions snapshot;
+    snapshot.isolation = firebird::TransactionOptions::Isolation::Concurrency;
+    firebird::Transaction tr = firebird::Transaction::start(db, snapshot);
+    firebird::Statement described = firebird::Statement::prepare(db, tr, sql);
+    change();
+    const dataset::FetchPlan plan =
+        dataset::chooseFetchPlan(kSlowLink, sql, described.columns(), 1000);
+    dataset::RowStore rows(dataset::fieldDefs(described.columns()));
+    std::size_t blobs = 0;
+    dataset::RowFetchOptions options;
+    options.connection = connection_.connectionParams();
+    options.blobsRead = &blobs;
+    dataset::FetchCancel cancel;
+    EXPECT_EQ(dataset::fetchRows(plan, db, tr, described, rows, options, cancel),
+              dataset::TextWay::Packed);
+    EXPECT_EQ(blobs, 4u) << "the two texts changed and the two rows deleted";
+    dataset::ResultSet set;
+    set.open(std::move(rows), {});
+    expectSame(held(set), before);
 }
 
-// The attachments the fetch uses besides the test's own and the connection's.
-struct FetchAttachments {
-    std::optional<long long> rows;    // the compressed one for the rows
-    std::optional<long long> beside;  // one of those for the texts
-};
-
-TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneWorks) {
-    // More long text than the second attachment reads ahead, so it is still
-    // busy when it is cut off.
+TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneWorks) {
+    // More long text than the packed texts' attachment reads ahead, so it is
+    // still busy when it is cut off.
     insertRows(4000, 1, 10, 60000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
     // Asked anew each time: a lost attachment makes the connection again.
@@ -323,22 +373,26 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
         return st.integerValue(0);
     };
 
-    enum class Cut { Cancel, Connection, Rows, Beside };
+    // The rows come on the connection's attachment in every plan; the packed
+    // texts on one of their own.
+    enum class Cut { Cancel, Rows, Packed };
+    const std::chrono::microseconds loopback{0};
     const struct {
         const char* name;
+        std::chrono::microseconds roundTrip;
         Cut cut;
     } cases[] = {
-        {"cancel", Cut::Cancel},
-        {"the rows' attachment lost", Cut::Rows},
-        {"the long texts' attachment lost", Cut::Beside},
-        {"the connection's attachment lost", Cut::Connection},
+        {"cancel", kSlowLink, Cut::Cancel},
+        {"the rows' attachment lost, texts inline", loopback, Cut::Rows},
+        {"the packed texts' attachment lost", kSlowLink, Cut::Packed},
+        {"the rows' attachment lost, texts packed", kSlowLink, Cut::Rows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const long long me = mine();
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);
-        provider.setLinkChoice(LinkChoice{true, true, 2});
+        provider.setRoundTrip(c.roundTrip);
         bool cut = false;
         provider.setProgress(
             [&](std::size_t) {
@@ -349,36 +403,25 @@ TEST_F(TextsBesideTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneW
                     provider.cancel();
                     return;
                 }
-                // Waits until the fetch's attachments are there to be cut.
-                FetchAttachments seen;
-                for (int i = 0; i < 500 && !(seen.rows && seen.beside); ++i) {
+                // With texts packed, waits until their attachment is reading:
+                // to be cut, or to be busy while the rows' one is.
+                std::optional<long long> packed;
+                for (int i = 0; i < 500 && c.roundTrip == kSlowLink && !packed; ++i) {
                     firebird::Transaction tr = firebird::Transaction::start(admin_);
                     firebird::Statement st = firebird::Statement::prepare(
                         admin_, tr,
-                        "SELECT a.MON$ATTACHMENT_ID, (SELECT COUNT(*) FROM MON$STATEMENTS s "
-                        "WHERE s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID AND s.MON$STATE > 0 AND "
-                        "s.MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK'), (SELECT COUNT(*) FROM "
-                        "MON$STATEMENTS s WHERE s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID AND "
-                        "s.MON$STATE > 0 AND s.MON$SQL_TEXT STARTING WITH 'SELECT LOG.*') FROM "
-                        "MON$ATTACHMENTS a WHERE a.MON$SYSTEM_FLAG = 0 AND a.MON$ATTACHMENT_ID <> "
-                        "CURRENT_CONNECTION AND a.MON$ATTACHMENT_ID <> " +
+                        "SELECT FIRST 1 s.MON$ATTACHMENT_ID FROM MON$STATEMENTS s WHERE "
+                        "s.MON$STATE > 0 AND s.MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK' AND "
+                        "s.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND s.MON$ATTACHMENT_ID <> " +
                             std::to_string(me));
                     st.execute();
-                    // By what each is running: a text attachment that has
-                    // ended its reading is of no use to cut.
-                    while (st.fetch()) {
-                        if (st.integerValue(1) > 0)
-                            seen.beside = st.integerValue(0);
-                        else if (st.integerValue(2) > 0)
-                            seen.rows = st.integerValue(0);
-                    }
-                    if (!(seen.rows && seen.beside))
+                    if (st.fetch())
+                        packed = st.integerValue(0);
+                    else
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-                ASSERT_TRUE(seen.rows && seen.beside);
-                const long long victim = c.cut == Cut::Connection ? me
-                                         : c.cut == Cut::Rows     ? *seen.rows
-                                                                  : *seen.beside;
+                ASSERT_EQ(packed.has_value(), c.roundTrip == kSlowLink);
+                const long long victim = c.cut == Cut::Packed ? *packed : me;
                 admin_.executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
                                         std::to_string(victim));
             },

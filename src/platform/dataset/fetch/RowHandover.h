@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PacketParams.h"
-#include "RowStore.h"
+#include "dataset/PacketParams.h"
+#include "dataset/RowStore.h"
 
 #include <atomic>
 #include <mutex>

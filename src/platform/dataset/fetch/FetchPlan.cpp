@@ -1,0 +1,18 @@
+#include "FetchPlan.h"
+
+namespace dataset {
+
+FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
+                          const std::vector<firebird::ColumnInfo>& columns,
+                          std::size_t inlineLimit) {
+    // Loopback answers in a fraction of a millisecond: a blob read there costs
+    // less than the second attachment and the server's packing.
+    constexpr std::chrono::microseconds kSlowLink{1000};
+    FetchPlan plan;
+    if (roundTrip && *roundTrip >= kSlowLink)
+        plan.packed = packedTextQueries(sql, columns);
+    plan.inlined = inlineTextQuery(sql, columns, inlineLimit);
+    return plan;
+}
+
+}  // namespace dataset

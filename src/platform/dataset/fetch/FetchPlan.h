@@ -1,0 +1,44 @@
+#pragma once
+
+#include "InlineTexts.h"
+#include "PackedTexts.h"
+
+#include "firebird/Statement.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace dataset {
+
+// How the texts of a fetch came from the server.
+enum class TextWay {
+    Packed,  // on an attachment of their own, many to a row (PackedTexts.h)
+    Inline,  // those up to the inline limit with their rows, longer ones as blobs
+    Blobs,   // every text as a blob
+};
+
+// The fetch of one statement: the ways its texts may come, each there only
+// when the statement allows it, tried in this order by fetchRows. A way falls
+// to the next when the server describes its statements otherwise than
+// promised, or refuses the packed ones; last comes the statement as it is,
+// every text a blob.
+struct FetchPlan {
+    std::optional<PackedTextQueries> packed;
+    std::optional<InlineTextQuery> inlined;
+};
+
+// Reading a text blob costs round trips for every row. Over a link with
+// latency the texts come packed when the statement allows it (a row carrying
+// its text inline travels in batches several times smaller than a row
+// without it, each batch a round trip; packed texts travel many to a row);
+// else, and over loopback or on the local engine (no `roundTrip`), texts up
+// to `inlineLimit` bytes come inline (0: none). Figures of each plan through
+// links of 2 and 20 ms: scripts/bench.sh --links 2,20.
+FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
+                          const std::vector<firebird::ColumnInfo>& columns,
+                          std::size_t inlineLimit);
+
+}  // namespace dataset

@@ -1,0 +1,153 @@
+#include "RowFetch.h"
+
+#include "FetchCancel.h"
+#include "PackedTextFetch.h"
+#include "RowHandover.h"
+
+#include "dataset/StatementRow.h"
+
+#include "firebird/DatabaseError.h"
+#include "firebird/Statement.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dataset {
+
+namespace {
+
+// Where the statement that brings the rows holds what they need besides the
+// original columns.
+struct Layout {
+    std::vector<int> inlineColumn;  // per original column: its short text, or -1
+    int packedColumn = -1;          // the text that comes packed, or -1
+    int recordKeyColumn = -1;
+    int versionColumn = -1;
+};
+
+// A way of the plan that the server took: the statement that brings the rows.
+struct Taken {
+    TextWay way = TextWay::Blobs;
+    firebird::Statement rows;
+    Layout layout;
+};
+
+// Prepared only to be described: a statement the server refuses leaves the
+// fetch to the next way.
+std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment,
+                                                firebird::Transaction& transaction,
+                                                const std::string& sql) {
+    try {
+        return firebird::Statement::prepare(attachment, transaction, sql);
+    } catch (const firebird::DatabaseError&) {
+        return {};
+    }
+}
+
+// The packing block is prepared here only to be described; it runs on the
+// packed texts' own attachment.
+std::optional<Taken> takePacked(const PackedTextQueries& q, firebird::Attachment& attachment,
+                                firebird::Transaction& transaction,
+                                const std::vector<firebird::ColumnInfo>& columns) {
+    auto rows = prepareOrNot(attachment, transaction, q.rows);
+    auto texts = prepareOrNot(attachment, transaction, q.texts);
+    if (!rows || !texts || !describesPackedTexts(q, columns, rows->columns(), texts->columns()))
+        return {};
+    Taken taken{TextWay::Packed, std::move(*rows), {}};
+    taken.layout.inlineColumn.assign(columns.size(), -1);
+    taken.layout.packedColumn = q.textColumn;
+    taken.layout.recordKeyColumn = q.recordKeyColumn;
+    taken.layout.versionColumn = q.versionColumn;
+    return taken;
+}
+
+// A statement the server refuses ends the fetch; one described otherwise
+// leaves it to the next way.
+std::optional<Taken> takeInline(const InlineTextQuery& q, firebird::Attachment& attachment,
+                                firebird::Transaction& transaction,
+                                const std::vector<firebird::ColumnInfo>& columns) {
+    firebird::Statement rows = firebird::Statement::prepare(attachment, transaction, q.sql);
+    if (!describesInlineTexts(q, columns, rows.columns()))
+        return {};
+    return Taken{TextWay::Inline, std::move(rows), Layout{q.inlineColumn}};
+}
+
+// Reads every row of the running statement into `rows`, each text from where
+// the layout says it comes.
+void copyRows(firebird::Statement& run, const Layout& layout, PackedTextFetch* packed,
+              RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel) {
+    const std::vector<FieldDef> defs = rows.fields();  // `rows` may be given away
+    std::vector<std::string> blobs(defs.size());       // reused from row to row
+    run.execute();
+    std::size_t count = 0;
+    while (run.fetch()) {
+        cancel.check();
+        for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
+            if (copyPlainValue(run, f, defs[f].type, rows))
+                continue;
+            const int in = layout.inlineColumn[static_cast<std::size_t>(f)];
+            if (in >= 0 && !run.isNull(in)) {
+                rows.setText(f, run.textValue(in));
+                continue;
+            }
+            std::optional<std::string> text;
+            if (f == layout.packedColumn) {
+                text = packed->take(std::string(run.textValue(layout.recordKeyColumn)),
+                                    run.integerValue(layout.versionColumn));
+            }
+            if (text) {
+                blobs[f] = std::move(*text);
+            } else {
+                blobs[f].clear();
+                run.readBlob(f, blobs[f]);
+                if (options.blobsRead != nullptr)
+                    ++*options.blobsRead;
+            }
+            rows.setText(f, blobs[f]);
+        }
+        rows.commitRow();
+        if (options.handover != nullptr && options.handover->wanted())
+            options.handover->give(rows);
+        ++count;
+        if (options.fetchedRows != nullptr)
+            options.fetchedRows->store(count, std::memory_order_relaxed);
+        if (count % options.progressEvery == 0 && options.progress)
+            options.progress(count);
+    }
+}
+
+}  // namespace
+
+TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
+                  firebird::Transaction& transaction, firebird::Statement& described,
+                  RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel) {
+    const std::vector<firebird::ColumnInfo>& columns = described.columns();
+    std::optional<Taken> taken;
+    if (plan.packed)
+        taken = takePacked(*plan.packed, attachment, transaction, columns);
+    if (!taken && plan.inlined)
+        taken = takeInline(*plan.inlined, attachment, transaction, columns);
+    // Neither: the statement as it is, every text a blob.
+    Layout asItIs;
+    asItIs.inlineColumn.assign(columns.size(), -1);
+    firebird::Statement& run = taken ? taken->rows : described;
+    const Layout& layout = taken ? taken->layout : asItIs;
+
+    std::unique_ptr<PackedTextFetch> packed;
+    if (taken && taken->way == TextWay::Packed)
+        packed = std::make_unique<PackedTextFetch>(options.connection, plan.packed->texts, cancel);
+    try {
+        copyRows(run, layout, packed.get(), rows, options, cancel);
+    } catch (...) {
+        // While the packed texts are still read: a reading stuck on a server
+        // that stopped reading would never stop.
+        cancel.abandonIfLost(std::current_exception());
+        throw;
+    }
+    cancel.check();
+    return taken ? taken->way : TextWay::Blobs;
+}
+
+}  // namespace dataset

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "FetchPlan.h"
+
+#include "dataset/RowStore.h"
+
+#include "firebird/Attachment.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+namespace firebird {
+class Statement;
+class Transaction;
+}  // namespace firebird
+
+namespace dataset {
+
+class FetchCancel;
+class RowHandover;
+
+struct RowFetchOptions {
+    // The packed texts' attachment is made with these.
+    firebird::ConnectionParams connection;
+    // Called with the rows fetched so far every `progressEvery` rows.
+    std::function<void(std::size_t)> progress;
+    std::size_t progressEvery = 5000;
+    // When set, counts the texts read as blobs, one round trip or more each.
+    std::size_t* blobsRead = nullptr;
+    // When set, holds the rows fetched so far, for another thread to read.
+    std::atomic<std::size_t>* fetchedRows = nullptr;
+    // When set, the rows read so far are given to it whenever it asks, and
+    // `rows` holds only those read since.
+    RowHandover* handover = nullptr;
+};
+
+// Carries out a fetch plan: reads every row of the statement `described`
+// into `rows`, its texts by the first of the plan's ways that the server takes
+// (see FetchPlan), on the attachment and in the transaction it was prepared
+// with. A text the packed texts do not bring for the row's record version is
+// read as a blob. Returns the way the texts came.
+TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
+                  firebird::Transaction& transaction, firebird::Statement& described,
+                  RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel);
+
+}  // namespace dataset

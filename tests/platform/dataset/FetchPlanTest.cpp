@@ -1,0 +1,56 @@
+// The fetch plan chosen for the link and the statement.
+
+#include "dataset/fetch/FetchPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FetchPlan, TextsPackedOnlyOverALinkWithLatencyAndInlineElseWhereTheStatementAllows) {
+    using firebird::ColumnType;
+    const std::vector<firebird::ColumnInfo> oneText = {
+        {"ID", "LOG", ColumnType::Double, 0, 0, 0, false},
+        {"LOG", "LOG", ColumnType::Blob, 0, 0, 1, true},
+    };
+    auto twoTexts = oneText;
+    twoTexts.push_back({"MORE", "LOG", ColumnType::Blob, 0, 0, 1, true});
+    const char* plain = "SELECT * FROM LOG ORDER BY ID";
+
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::microseconds> roundTrip;  // none: the local engine
+        const char* sql;
+        const std::vector<firebird::ColumnInfo>& columns;
+        std::size_t inlineLimit;
+        bool packed;
+        bool inlined;
+    };
+    const Case cases[] = {
+        {"local engine", std::nullopt, plain, oneText, 1000, false, true},
+        {"loopback", 400us, plain, oneText, 1000, false, true},
+        {"just under a millisecond", 999us, plain, oneText, 1000, false, true},
+        {"a millisecond", 1ms, plain, oneText, 1000, true, true},
+        {"wide area", 20ms, plain, oneText, 1000, true, true},
+        {"wide area, two texts", 20ms, plain, twoTexts, 1000, false, true},
+        {"wide area, no inline limit", 20ms, plain, oneText, 0, true, false},
+        {"local engine, no inline limit", std::nullopt, plain, oneText, 0, false, false},
+        {"wide area, not the plain form", 20ms, "SELECT * FROM LOG L", oneText, 1000, false, false},
+    };
+    for (const Case& c : cases) {
+        const dataset::FetchPlan plan =
+            dataset::chooseFetchPlan(c.roundTrip, c.sql, c.columns, c.inlineLimit);
+        EXPECT_EQ(plan.packed.has_value(), c.packed) << c.name;
+        EXPECT_EQ(plan.inlined.has_value(), c.inlined) << c.name;
+        if (plan.inlined) {
+            EXPECT_EQ(plan.inlined->limit, c.inlineLimit) << c.name;
+        }
+    }
+}
+
+}  // namespace
