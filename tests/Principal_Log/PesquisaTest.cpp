@@ -108,7 +108,7 @@ TEST(MontaPesquisa, WritesTheLogsEightBitText) {
               "SELECT * FROM LOG WHERE (LOG LIKE '%a\xE7\xE3o%') ORDER BY ID");
 }
 
-// Found by fuzzing: the converter wrote 0x1A for characters the code page lacks.
+// A character the code page lacks becomes one question mark, never a control byte.
 TEST(MontaPesquisa, WritesAQuestionMarkForEachCharacterTheCodePageLacks) {
     FiltrosPesquisa f = blank();
     f.acao = QString::fromUtf8("\xE2\x82\xAC \xE4\xB8\xAD \xF0\x9F\x98\x80 \xC3\xA7");

@@ -102,7 +102,7 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     };
     std::string nanWidth = bytes;
     nanWidth.replace(page2Block, 8, std::string(8, '\xFF'));
-    // Found by fuzzing: a page a hair wide was zoomed past the view's range.
+    // A page a hair wide must not zoom the view past its range.
     std::string hairWidth = bytes;
     hairWidth.replace(page2Block, 8, std::string("\x2C\x5D\x00\x00\x00\x00\x00\x00", 8));
     // The first text's point size, in big-endian bytes: after the page size,
@@ -115,8 +115,8 @@ TEST(ReportArchive, RefusesADamagedPageWhenOpened) {
     };
     const std::string hugeFont =
         withFontSize({'\x7F', '\xEF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'});
-    // Found by fuzzing: 480 pt, where Qt drew a glyph its font engine could
-    // not scale from an image of 48,000 pixels square.
+    // Text larger than 72 points is refused: at 480 pt Qt draws a glyph from an
+    // image of 48,000 pixels square that its font engine cannot scale.
     const std::string largeFont = withFontSize({'\x40', '\x7E', 0, 0, 0, 0, 0, 0});
     std::string shortBlock = bytes;
     {

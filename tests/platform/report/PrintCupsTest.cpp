@@ -244,7 +244,7 @@ TEST_F(CupsPrint, TheQueueWritesTheReportsPagesOnA4) {
         const double other = differingShare(got[i], expected[(i + 1) % expected.size()]);
         std::cout << "page " << i + 1 << ": " << same << " % of the pixels differ (" << other
                   << " % from the next page)\n";
-        // Seen here: 1.4 % against 6 % and more.
+        // On this project's machine (this test's own printout): about 1.4 % against 6 % and more.
         EXPECT_LT(same, 3.0);
         EXPECT_GT(other, 2 * same);
     }
