@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,9 @@ TEST(SearchMemory, TwoHundredSearchesOfVariedSizeStayAtTheLevelOfTheLargest) {
     std::unique_ptr<TdmLog> module(TdmLog::Create());
     ASSERT_TRUE(module->BDLog.connected());
     window->bindDataModule(*module);
+    // One fetch plan for every search: under load loopback can measure like a
+    // slow link, and a search that packs its texts holds an attachment more.
+    module->dspPesq.setRoundTrip(std::chrono::microseconds(0));
     // Texts of 200 to 900 bytes, one in ten of 30 KB: the largest result holds
     // some 15 MB, well above what the allocator's noise could hide.
     module->BDLog.execute(

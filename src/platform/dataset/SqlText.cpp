@@ -130,4 +130,14 @@ std::vector<std::string> trailingOrderBy(std::string_view sql) {
     return names;
 }
 
+std::string sqlQuoted(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    return out + quote;
+}
+
 }  // namespace dataset

@@ -26,4 +26,8 @@ std::optional<SimpleSelect> parseSimpleSelect(std::string_view sql);
 // maybe followed by ASC); empty when there is none or it holds anything else.
 std::vector<std::string> trailingOrderBy(std::string_view sql);
 
+// The text between two `quote` characters, each one in it doubled: a literal
+// with '\'', a quoted name with '"'.
+std::string sqlQuoted(std::string_view text, char quote);
+
 }  // namespace dataset

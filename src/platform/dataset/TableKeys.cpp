@@ -1,20 +1,12 @@
 #include "TableKeys.h"
 
+#include "SqlText.h"
+
 #include "firebird/Statement.h"
 
 namespace dataset {
 
 namespace {
-
-std::string quoted(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
 
 std::string trimmedRight(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
@@ -35,7 +27,7 @@ TableKeys readTableKeys(firebird::Attachment& attachment, firebird::Transaction&
         "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
         "LEFT JOIN RDB$RELATION_CONSTRAINTS RC ON RC.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
         "WHERE I.RDB$RELATION_NAME = " +
-        quoted(table) +
+        sqlQuoted(table, '\'') +
         " AND I.RDB$UNIQUE_FLAG = 1 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
         "ORDER BY 3 DESC, I.RDB$INDEX_NAME, S.RDB$FIELD_POSITION";
     firebird::Statement st = firebird::Statement::prepare(attachment, transaction, sql);

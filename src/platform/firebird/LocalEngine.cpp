@@ -1,7 +1,7 @@
 #include "LocalEngine.h"
 
-#include <cstdlib>
 #include <sys/stat.h>
+#include <cstdlib>
 
 namespace firebird {
 
@@ -15,7 +15,7 @@ std::optional<std::string> variable(const char* name) {
 }
 
 bool isDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

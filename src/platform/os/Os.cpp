@@ -106,9 +106,11 @@ bool shareWithDirectoryGroup(const std::string& path) {
     struct stat file {};
     struct stat directory {};
     const std::string parent = std::filesystem::path(path).parent_path().string();
-    if (::stat(path.c_str(), &file) != 0 || ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
+    if (::stat(path.c_str(), &file) != 0 ||
+        ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
         return false;
-    if (file.st_gid != directory.st_gid && ::chown(path.c_str(), static_cast<uid_t>(-1), directory.st_gid) != 0)
+    if (file.st_gid != directory.st_gid &&
+        ::chown(path.c_str(), static_cast<uid_t>(-1), directory.st_gid) != 0)
         return false;
     const mode_t shared = (file.st_mode & 07777) | S_IRGRP | S_IWGRP;
     return shared == (file.st_mode & 07777) || ::chmod(path.c_str(), shared) == 0;

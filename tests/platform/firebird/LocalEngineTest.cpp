@@ -20,7 +20,10 @@ TEST(LocalEngine, TheRootABlankServerUses) {
     const std::string pkg = "/var/lib/tracora/engine";
     const Case cases[] = {
         {"installed root, nothing set", {}, {}, true, firebird::EngineRoot{pkg, pkg + "/lock"}},
-        {"installed root, an explicit lock directory kept", {}, "/run/lk", true,
+        {"installed root, an explicit lock directory kept",
+         {},
+         "/run/lk",
+         true,
          firebird::EngineRoot{pkg, "/run/lk"}},
         {"FIREBIRD set: the caller's root wins", "/demo/fbroot", "/demo/fbroot/lock", true, {}},
         {"FIREBIRD set without a lock directory", "/demo/fbroot", {}, true, {}},

@@ -23,13 +23,7 @@ bool isTextBlob(const firebird::ColumnInfo& column) {
 }
 
 std::string quotedName(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
+    return sqlQuoted(name, '"');
 }
 
 bool beginsWithColumns(const std::vector<firebird::ColumnInfo>& rewritten,
