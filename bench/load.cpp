@@ -13,6 +13,7 @@
 
 #include "LogWriter.h"
 #include "SyntheticLog.h"
+#include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
 #include "Principal_Log/Pesquisa.h"
@@ -391,14 +392,7 @@ double percentile(std::vector<double> v, double p) {
 // The direct view of the log, over the client library, for the checks.
 class Log {
   public:
-    explicit Log(const std::string& database) {
-        firebird::ConnectionParams p;
-        p.database = database;
-        p.user = "SYSDBA";
-        p.password = "pelicanos";
-        p.dialect = 3;
-        db_ = firebird::Attachment::attach(p);
-    }
+    explicit Log(const std::string& database) : db_(testsupport::attachAsAdmin(database)) {}
     template <typename Row>
     void query(const std::string& sql, Row row) {
         firebird::Transaction tr = firebird::Transaction::start(db_);

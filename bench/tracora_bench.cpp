@@ -12,6 +12,7 @@
 // same link.
 
 #include "BareFetch.h"
+#include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
 #include "Principal_Log/LogReport.h"
@@ -293,11 +294,7 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
     const bool tcp = e.tcp;
     const bool atTargetSize = n == 100000;
 
-    firebird::ConnectionParams params;
-    params.database = e.database;
-    params.user = "SYSDBA";
-    params.password = "pelicanos";
-    firebird::Attachment db = firebird::Attachment::attach(params);
+    firebird::Attachment db = testsupport::attachAsAdmin(e.database);
 
     // The limit: the bare loops.
     bench::bareFetch(db, sql, bench::Blobs::NotRead);  // warms the server's cache
@@ -345,8 +342,8 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
         const std::string script = "/tmp/tracora-bench-search.sql";
         std::ofstream(script) << sql << ";\n";
         isql = best([&] {
-            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
-                            e.database},
+            if (runProcess({"isql-fb", "-user", testsupport::kAdminUser, "-password",
+                            testsupport::kAdminPassword, "-i", script, e.database},
                            "/dev/null") != 0)
                 throw std::runtime_error("isql-fb failed");
         });
@@ -603,10 +600,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     const std::string engine = roundTripMs > 0 ? std::to_string(roundTripMs) + " ms" : "loopback";
     const std::string database = host + ":" + dir + "/SYSTEM.DAT";
 
-    firebird::ConnectionParams params;
-    params.database = database;
-    params.user = "SYSDBA";
-    params.password = "pelicanos";
+    const firebird::ConnectionParams params = testsupport::adminConnection(database);
     double bare = 0;
     // Each blob costs about three round trips: a sample sized to take ~30 s.
     const std::size_t sample =
@@ -636,8 +630,8 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         const std::string script = "/tmp/tracora-bench-link.sql";
         std::ofstream(script) << firstRows(sql, sample) << ";\n";
         const double isql = seconds([&] {
-            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
-                            database},
+            if (runProcess({"isql-fb", "-user", testsupport::kAdminUser, "-password",
+                            testsupport::kAdminPassword, "-i", script, database},
                            "/dev/null") != 0)
                 throw std::runtime_error("isql-fb failed");
         });

@@ -164,7 +164,8 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
     }
     void gfix(const QString& action) {
         const QString database = QString::fromStdString(server_->host() + ":" + databaseFile());
-        QStringList arguments{"-user", "SYSDBA", "-password", "pelicanos"};
+        QStringList arguments{"-user", testsupport::kAdminUser, "-password",
+                              testsupport::kAdminPassword};
         arguments << action.split(u' ') << database;
         ASSERT_EQ(QProcess::execute("gfix", arguments), 0) << action.toStdString();
     }

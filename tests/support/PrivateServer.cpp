@@ -1,6 +1,6 @@
 #include "PrivateServer.h"
 
-#include "firebird/ServiceManager.h"
+#include "TestServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -45,12 +45,7 @@ int freePort() {
 
 bool answers(const std::string& host) {
     try {
-        firebird::ServiceManager s;
-        s.protocol = firebird::ServiceManager::Protocol::Tcp;
-        s.serverName = host;
-        s.userName = "SYSDBA";
-        s.password = "pelicanos";
-        s.attach();
+        administrator(host);
         return true;
     } catch (const std::exception&) {
         return false;

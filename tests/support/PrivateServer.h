@@ -8,8 +8,9 @@ namespace testsupport {
 
 // A Firebird server of the test's own, on a port of its own, that the test
 // may stop, kill and start again without disturbing the shared test server.
-// Its root (configuration, security database with SYSDBA) lives in a
-// temporary directory made by the project's embedded-root script.
+// Its root (configuration, security database with the administrator's
+// account) lives in a temporary directory made by the project's
+// embedded-root script.
 class PrivateServer {
   public:
     PrivateServer();
