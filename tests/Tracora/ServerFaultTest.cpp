@@ -7,8 +7,8 @@
 #include "ui_Principal_Log.h"
 #include "widgets/Application.h"
 
-#include "LinkCutter.h"
 #include "PrivateServer.h"
+#include "TcpForwarder.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -154,7 +154,7 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
         if (IsSkipped())
             return;
         // The viewer reaches the server through a link the test can cut.
-        link_ = std::make_unique<testsupport::LinkCutter>(server_->port());
+        link_ = std::make_unique<testsupport::TcpForwarder>(server_->port());
         ini::IniFile ini(exeDir_.file("system.ini"));
         ini.writeString("SYSTEM", "Servidor", "localhost/" + std::to_string(link_->port()));
     }
@@ -196,7 +196,7 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
         }
     }
 
-    std::unique_ptr<testsupport::LinkCutter> link_;
+    std::unique_ptr<testsupport::TcpForwarder> link_;
 };
 
 TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {

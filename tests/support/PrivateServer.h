@@ -1,8 +1,9 @@
 #pragma once
 
-#include <string>
+#include "Process.h"
 
-#include <sys/types.h>
+#include <optional>
+#include <string>
 
 namespace testsupport {
 
@@ -24,7 +25,7 @@ class PrivateServer {
     void stop();
     // Ends it at once, as a crash would.
     void kill();
-    bool running() const noexcept { return pid_ > 0; }
+    bool running() const noexcept { return process_.has_value(); }
 
     // "localhost/port", as the viewer's server setting names it.
     std::string host() const;
@@ -35,7 +36,7 @@ class PrivateServer {
 
     std::string root_;
     int port_ = 0;
-    pid_t pid_ = -1;
+    std::optional<Process> process_;
 };
 
 }  // namespace testsupport
