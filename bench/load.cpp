@@ -9,10 +9,14 @@
 //                    [--rate 200] [--alone-seconds 20] [--day-searches N]
 //
 // DIR holds the log's SYSTEM.DAT and a system.ini that names it over TCP. The
-// operator and writer processes are this program started again by `run`.
+// operator and writer processes are this program started again by `run`; the
+// checks are LoadChecks.h's.
 
+#include "LoadChecks.h"
 #include "LogWriter.h"
+#include "Process.h"
 #include "SyntheticLog.h"
+#include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
 #include "Principal_Log/Pesquisa.h"
@@ -24,9 +28,6 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,27 +35,26 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-using Ns = std::int64_t;
+using load::Ns;
 
 // One clock for every process of the run: CLOCK_MONOTONIC is system-wide.
 Ns now() {
@@ -76,14 +76,6 @@ long rssKb() {
             return std::atol(line.c_str() + 6);
     }
     return 0;
-}
-
-// A mix of the bits, so that a sum of hashes tells sets of IDs apart.
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
 }
 
 struct Options {
@@ -192,36 +184,16 @@ int runOperator(const Options& o, int& argc, char** argv) {
         const Ns took = now() - start;
         const auto& rows = module->cdsPesq;
         const int id = rows.fieldIndex("ID");
-        bool ordered = id >= 0;
-        std::size_t lowCount = 0;
-        std::uint64_t lowHash = 0;
+        load::RowSummer summer(staticMax);
+        for (std::size_t r = 0; id >= 0 && summer.ordered() && r < rows.recordCount(); ++r)
+            summer.add(rows.floatValue(r, id));
+        const load::RowSummary& seen = summer.summary();
         std::ostringstream ranges;
-        double previous = 0;
-        double runStart = -1, runEnd = -1;
-        auto flush = [&] {
-            if (runStart >= 0)
-                ranges << " " << static_cast<long long>(runStart) << "-"
-                       << static_cast<long long>(runEnd);
-        };
-        for (std::size_t r = 0; ordered && r < rows.recordCount(); ++r) {
-            const double v = rows.floatValue(r, id);
-            if (r > 0 && !(v > previous))
-                ordered = false;
-            previous = v;
-            if (v <= staticMax) {
-                ++lowCount;
-                lowHash += mix(static_cast<std::uint64_t>(v));
-            } else if (runStart >= 0 && v == runEnd + 1) {
-                runEnd = v;
-            } else {
-                flush();
-                runStart = runEnd = v;
-            }
-        }
-        flush();
+        for (const auto& [first, last] : seen.ranges)
+            ranges << " " << first << "-" << last;
         out << "S " << f << " " << start << " " << took << " " << rows.recordCount() << " "
-            << (ordered ? 1 : 0) << " " << lowCount << " " << lowHash << " " << rssKb() << " "
-            << rows.bytesHeld() << ranges.str() << "\n"
+            << (id >= 0 && seen.ordered ? 1 : 0) << " " << seen.lowCount << " " << seen.lowHash
+            << " " << rssKb() << " " << rows.bytesHeld() << ranges.str() << "\n"
             << std::flush;
     }
     module->cdsPesq.close();
@@ -251,7 +223,7 @@ int runWriter(const Options& o) {
             break;
         sleepUntil(due);
         logwriter::LogEntry e = log.next().entry;
-        e.log += "\r\nCarga " + tag + " " + std::to_string(i);
+        e.log += load::markOf(tag, static_cast<long>(i));
         const Ns start = now();
         try {
             if (!writer)
@@ -277,36 +249,7 @@ std::string selfPath() {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-pid_t spawn(const std::vector<std::string>& args, const std::string& errors) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error(std::string("cannot start a process: ") + std::strerror(rc));
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct Written {
-    std::string tag;
-    long seq = 0;
-    Ns start = 0;
-    Ns committed = 0;
-};
+using load::Written;
 
 struct WriterRun {
     std::vector<Written> entries;
@@ -319,12 +262,9 @@ struct Search {
     Ns start = 0;
     Ns took = 0;
     std::size_t rows = 0;
-    bool ordered = false;
-    std::size_t lowCount = 0;
-    std::uint64_t lowHash = 0;
+    load::RowSummary seen;
     long rss = 0;
     std::size_t bytes = 0;
-    std::vector<std::pair<long long, long long>> ranges;  // IDs above the static part
 };
 
 struct OperatorRun {
@@ -349,12 +289,12 @@ OperatorRun readOperator(const std::string& path) {
         } else if (kind == "S") {
             Search x;
             int ordered = 0;
-            s >> x.filter >> x.start >> x.took >> x.rows >> ordered >> x.lowCount >> x.lowHash >>
-                x.rss >> x.bytes;
-            x.ordered = ordered == 1;
+            s >> x.filter >> x.start >> x.took >> x.rows >> ordered >> x.seen.lowCount >>
+                x.seen.lowHash >> x.rss >> x.bytes;
+            x.seen.ordered = ordered == 1;
             for (std::string r; s >> r;) {
                 const auto dash = r.find('-');
-                x.ranges.emplace_back(std::atoll(r.c_str()), std::atoll(r.c_str() + dash + 1));
+                x.seen.ranges.emplace_back(std::atoll(r.c_str()), std::atoll(r.c_str() + dash + 1));
             }
             run.searches.push_back(std::move(x));
         } else {
@@ -389,17 +329,16 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+std::string fmt(const char* format, double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+
 // The direct view of the log, over the client library, for the checks.
 class Log {
   public:
-    explicit Log(const std::string& database) {
-        firebird::ConnectionParams p;
-        p.database = database;
-        p.user = "SYSDBA";
-        p.password = "pelicanos";
-        p.dialect = 3;
-        db_ = firebird::Attachment::attach(p);
-    }
+    explicit Log(const std::string& database) : db_(testsupport::attachAsAdmin(database)) {}
     template <typename Row>
     void query(const std::string& sql, Row row) {
         firebird::Transaction tr = firebird::Transaction::start(db_);
@@ -427,13 +366,40 @@ class Log {
         });
         return out;
     }
+    // The entries above `id`, with the writers' marks in their texts.
+    std::vector<load::Logged> entriesAbove(double id) {
+        std::vector<load::Logged> out;
+        query("SELECT ID, LOG FROM LOG WHERE ID > " + fmt("%.17g", id) + " ORDER BY ID",
+              [&](firebird::Statement& st) {
+                  std::string text;
+                  st.readBlob(1, text);
+                  load::Logged entry;
+                  entry.id = st.doubleValue(0);
+                  if (const auto mark = load::markIn(text)) {
+                      entry.tag = mark->first;
+                      entry.seq = mark->second;
+                  }
+                  out.push_back(std::move(entry));
+              });
+        return out;
+    }
+    // What each filter matches now, summed up as the operators sum their searches up.
+    std::vector<load::RowSummary> matching(const std::vector<Filter>& filters, double staticMax) {
+        std::vector<load::RowSummary> out;
+        for (const Filter& f : filters) {
+            std::string sql = statementOf(f);
+            sql.replace(0, std::strlen("SELECT *"), "SELECT ID");
+            load::RowSummer summer(staticMax);
+            query(sql, [&](firebird::Statement& st) { summer.add(st.doubleValue(0)); });
+            out.push_back(summer.summary());
+        }
+        return out;
+    }
 
   private:
     firebird::Attachment db_;
 };
 
-// Filters of varied size over the log's own vocabulary: a user, an action, a
-// table, a day, a week, a month, today's new entries, hours and a text.
 std::vector<Filter> makeFilters(Log& log) {
     const auto users = log.texts("SELECT USUARIO FROM USERS ORDER BY USUARIO");
     const auto tables = log.texts("SELECT TABELA FROM TABLES ORDER BY TABELA");
@@ -498,6 +464,9 @@ struct Phase {
     std::vector<OperatorRun> operators;
 };
 
+// How long after its end a phase's processes may take to end; then they are killed.
+constexpr Ns kOverrun = 120 * 1000000000LL;
+
 Phase runPhase(const Options& o, const std::string& work, const std::string& tagPrefix,
                int operators, int writers, long long seconds, long long searches,
                double staticMax) {
@@ -506,16 +475,20 @@ Phase runPhase(const Options& o, const std::string& work, const std::string& tag
     const double rate = std::atof(o.get("rate", "200").c_str());
     // Time for every process to connect before the start.
     const Ns startAt = now() + 5000000000LL;
-    std::vector<pid_t> pids;
+    std::vector<std::pair<std::string, testsupport::Process>> processes;
+    auto start = [&](const std::string& name, std::vector<std::string> args) {
+        processes.emplace_back(name, testsupport::Process({.args = std::move(args),
+                                                           .err = work + "/" + name + ".err",
+                                                           .endsWithStarter = true}));
+    };
     Phase phase;
     for (int w = 0; w < writers; ++w) {
         const std::string tag = tagPrefix + std::to_string(w + 1);
         phase.writerTags.push_back(tag);
-        pids.push_back(spawn(
-            {self, "writer", "--dir", dir, "--tag", tag, "--rate", std::to_string(rate / writers),
-             "--seconds", std::to_string(seconds), "--start-at", std::to_string(startAt), "--seed",
-             std::to_string(100 + w), "--out", work + "/" + tag + ".txt"},
-            work + "/" + tag + ".err"));
+        start(tag,
+              {self, "writer", "--dir", dir, "--tag", tag, "--rate", std::to_string(rate / writers),
+               "--seconds", std::to_string(seconds), "--start-at", std::to_string(startAt),
+               "--seed", std::to_string(100 + w), "--out", work + "/" + tag + ".txt"});
     }
     for (int k = 0; k < operators; ++k) {
         const std::string name = tagPrefix + "op" + std::to_string(k + 1);
@@ -532,11 +505,25 @@ Phase runPhase(const Options& o, const std::string& work, const std::string& tag
         } else {
             args.insert(args.end(), {"--seconds", std::to_string(seconds)});
         }
-        pids.push_back(spawn(args, work + "/" + name + ".err"));
+        start(name, std::move(args));
     }
+    // A phase of a number of searches has no end to wait for.
+    const std::optional<Ns> deadline =
+        searches > 0 ? std::nullopt : std::optional<Ns>(startAt + seconds * 1000000000 + kOverrun);
     int failed = 0;
-    for (pid_t pid : pids)
-        failed += waitFor(pid) != 0 ? 1 : 0;
+    for (auto& [name, process] : processes) {
+        const std::optional<int> code = deadline
+                                            ? process.waitFor(std::chrono::milliseconds(
+                                                  std::max<Ns>(0, (*deadline - now()) / 1000000)))
+                                            : std::optional<int>(process.wait());
+        if (!code) {
+            process.stop(SIGKILL);
+            phase.writers.errors.push_back(name + " had not ended " +
+                                           std::to_string(kOverrun / 1000000000) +
+                                           " s after the phase: killed");
+        }
+        failed += code != 0 ? 1 : 0;
+    }
     phase.writers.seconds = static_cast<double>(seconds);
     for (const std::string& tag : phase.writerTags)
         readWriter(work + "/" + tag + ".txt", tag, phase.writers);
@@ -549,15 +536,44 @@ Phase runPhase(const Options& o, const std::string& work, const std::string& tag
     return phase;
 }
 
+struct Checked {
+    std::vector<std::string> problems;
+    std::size_t entries = 0;
+    std::size_t searches = 0;
+};
+
+// Every entry written is in the log once, its ID in commit order, and every
+// search is complete.
+Checked check(Log& log, double firstId, double staticMax, const std::vector<Filter>& filters,
+              const std::vector<const Phase*>& phases) {
+    Checked c;
+    std::vector<Written> written;
+    for (const Phase* p : phases)
+        written.insert(written.end(), p->writers.entries.begin(), p->writers.entries.end());
+    c.entries = written.size();
+    load::FoundById found;
+    c.problems = load::checkEachEntryOnce(written, log.entriesAbove(firstId), found);
+    for (std::string& p : load::checkIdOrder(found))
+        c.problems.push_back(std::move(p));
+
+    const std::vector<load::RowSummary> matching = log.matching(filters, staticMax);
+    for (const Phase* p : phases) {
+        for (const OperatorRun& op : p->operators) {
+            for (const Search& s : op.searches) {
+                ++c.searches;
+                for (const std::string& what :
+                     load::checkSearch(s.seen, s.start, matching[s.filter], found))
+                    c.problems.push_back("search (filter " + std::to_string(s.filter) +
+                                         "): " + what);
+            }
+        }
+    }
+    return c;
+}
+
 void row(const std::string& figure, const std::string& value, const std::string& note = {}) {
     std::printf("%-58s %-22s %s\n", figure.c_str(), value.c_str(), note.c_str());
     std::fflush(stdout);
-}
-
-std::string fmt(const char* format, double v) {
-    char b[64];
-    std::snprintf(b, sizeof b, format, v);
-    return b;
 }
 
 std::string mb(long kb) {
@@ -573,6 +589,67 @@ Latency commitTimes(const WriterRun& run) {
     for (const Written& w : run.entries)
         t.push_back(static_cast<double>(w.committed - w.start) / 1e6);
     return {percentile(t, 0.5), percentile(t, 0.95)};
+}
+
+// The table of figures and the operators' memory.
+void printFigures(int operators, long long seconds, long long alone, const Phase& solo,
+                  const Phase& load, const Phase& day, std::size_t errorsSeen,
+                  const Checked& checked) {
+    std::vector<double> times, sizes;
+    for (const OperatorRun& op : load.operators) {
+        for (const Search& s : op.searches) {
+            times.push_back(static_cast<double>(s.took) / 1e9);
+            sizes.push_back(static_cast<double>(s.rows));
+        }
+    }
+    row("searches done (" + std::to_string(operators) + " operators)", std::to_string(times.size()),
+        fmt("%.1f a second", static_cast<double>(times.size()) / static_cast<double>(seconds)));
+    row("search time, median", fmt("%.3f s", percentile(times, 0.5)));
+    row("search time, 95th percentile", fmt("%.3f s", percentile(times, 0.95)));
+    row("rows a search: median / largest",
+        fmt("%.0f", percentile(sizes, 0.5)) + " / " + fmt("%.0f", percentile(sizes, 1.0)));
+    const double soloRate = static_cast<double>(solo.writers.entries.size()) / solo.writers.seconds;
+    const double loadRate = static_cast<double>(load.writers.entries.size()) / load.writers.seconds;
+    row("entries written under load", std::to_string(load.writers.entries.size()));
+    row("writers' rate under load", fmt("%.1f entries/s", loadRate),
+        fmt("%.2fx the writers alone", soloRate > 0 ? loadRate / soloRate : 0));
+    row("writers' rate alone", fmt("%.1f entries/s", soloRate),
+        std::to_string(solo.writers.entries.size()) + " entries in " + std::to_string(alone) +
+            " s");
+    const Latency la = commitTimes(solo.writers), ll = commitTimes(load.writers);
+    row("insert + commit time alone, median / 95th",
+        fmt("%.1f", la.median) + " / " + fmt("%.1f ms", la.p95));
+    row("insert + commit time under load, median / 95th",
+        fmt("%.1f", ll.median) + " / " + fmt("%.1f ms", ll.p95));
+    row("errors (expected: none)", std::to_string(errorsSeen));
+    const std::string verdict = checked.problems.empty() ? "yes" : "NO";
+    row("entries written in the log once, IDs in commit order", verdict,
+        std::to_string(checked.entries) + " entries checked");
+    row("searches ascending, unique, holding all committed before", verdict,
+        std::to_string(checked.searches) + " searches checked");
+
+    auto memory = [&](const std::string& name, const OperatorRun& op) {
+        // The RSS just after the largest result, and the highest after any other.
+        std::size_t largest = 0;
+        long atLargest = 0, highest = 0;
+        for (const Search& s : op.searches) {
+            if (s.bytes >= largest) {
+                largest = s.bytes;
+                atLargest = s.rss;
+            }
+            highest = std::max(highest, s.rss);
+        }
+        std::printf("%-9s %8zu %12s %14s %14s %16s %12s\n", name.c_str(), op.searches.size(),
+                    mb(op.rssStart).c_str(),
+                    fmt("%.1f MB", static_cast<double>(largest) / 1e6).c_str(),
+                    mb(atLargest).c_str(), mb(highest).c_str(), mb(op.rssEnd).c_str());
+    };
+    std::printf("\n%-9s %8s %12s %14s %14s %16s %12s\n", "operator", "searches", "RSS start",
+                "largest result", "RSS after it", "highest RSS after", "RSS end");
+    for (std::size_t k = 0; k < load.operators.size(); ++k)
+        memory(std::to_string(k + 1), load.operators[k]);
+    if (!day.operators.empty())
+        memory("day, 1 process", day.operators[0]);
 }
 
 int runAll(const Options& o) {
@@ -615,211 +692,30 @@ int runAll(const Options& o) {
     const Phase solo = runPhase(o, work, "A", 0, writers, alone, 0, 0);
     const double staticMax = log.maxId();
     const Phase load = runPhase(o, work, "L", operators, writers, seconds, 0, staticMax);
-    Phase day;
-    if (daySearches > 0)
-        day = runPhase(o, work, "D", 1, 0, 0, daySearches, staticMax);
+    const Phase day =
+        daySearches > 0 ? runPhase(o, work, "D", 1, 0, 0, daySearches, staticMax) : Phase{};
 
-    // --- every entry written is in the log once, its ID in commit order ---
-    std::vector<std::string> problems;
-    std::map<std::string, std::map<long, const Written*>> reported;
-    for (const Phase* p : {&solo, &load}) {
-        for (const Written& w : p->writers.entries)
-            reported[w.tag][w.seq] = &w;
+    const Checked checked = check(log, firstId, staticMax, filters, {&solo, &load, &day});
+    std::vector<std::string> allErrors;
+    for (const Phase* p : {&load, &day}) {
+        for (const OperatorRun& op : p->operators)
+            allErrors.insert(allErrors.end(), op.errors.begin(), op.errors.end());
     }
-    std::map<std::string, std::map<long, double>> idOf;
-    std::map<double, const Written*> byId;
-    std::size_t strangers = 0;
-    log.query(
-        "SELECT ID, LOG FROM LOG WHERE ID > " + fmt("%.17g", firstId) + " ORDER BY ID",
-        [&](firebird::Statement& st) {
-            std::string text;
-            st.readBlob(1, text);
-            const double id = st.doubleValue(0);
-            const auto at = text.rfind("\r\nCarga ");
-            std::istringstream s(at == std::string::npos ? std::string() : text.substr(at + 8));
-            std::string tag;
-            long seq = -1;
-            s >> tag >> seq;
-            const auto w = reported.find(tag);
-            if (w == reported.end() || !w->second.count(seq)) {
-                ++strangers;
-                return;
-            }
-            if (idOf[tag].count(seq))
-                problems.push_back("entry " + tag + " " + std::to_string(seq) + " twice");
-            idOf[tag][seq] = id;
-            byId[id] = w->second[seq];
-        });
-    if (strangers > 0)
-        problems.push_back(std::to_string(strangers) +
-                           " entries in the log that no writer committed");
-    std::size_t written = 0;
-    for (const auto& [tag, byTag] : reported) {
-        double previous = 0;
-        for (const auto& [seq, w] : byTag) {
-            ++written;
-            const auto found = idOf[tag].find(seq);
-            if (found == idOf[tag].end()) {
-                problems.push_back("entry " + tag + " " + std::to_string(seq) + " not in the log");
-                continue;
-            }
-            if (found->second <= previous)
-                problems.push_back("writer " + tag + ": IDs not in the order of its commits");
-            previous = found->second;
-        }
-    }
-    // Across writers: an entry inserted after another's commit returned has a higher ID.
-    {
-        std::vector<std::pair<Ns, double>> commits, starts;
-        for (const auto& [id, w] : byId) {
-            commits.emplace_back(w->committed, id);
-            starts.emplace_back(w->start, id);
-        }
-        std::sort(commits.begin(), commits.end());
-        std::sort(starts.begin(), starts.end());
-        double highest = 0;
-        std::size_t c = 0, late = 0;
-        for (const auto& [start, id] : starts) {
-            while (c < commits.size() && commits[c].first < start)
-                highest = std::max(highest, commits[c++].second);
-            late += highest > id ? 1 : 0;
-        }
-        if (late > 0)
-            problems.push_back(
-                std::to_string(late) +
-                " entries got a lower ID than one committed before they were written");
-    }
-
-    // --- every search: ascending IDs, no duplicates, every entry committed before it ---
-    struct Final {
-        std::size_t lowCount = 0;
-        std::uint64_t lowHash = 0;
-        std::vector<double> fresh;  // above the static part
-    };
-    std::vector<Final> finals(filters.size());
-    for (std::size_t f = 0; f < filters.size(); ++f) {
-        std::string sql = statementOf(filters[f]);
-        sql.replace(0, std::strlen("SELECT *"), "SELECT ID");
-        log.query(sql, [&](firebird::Statement& st) {
-            const double id = st.doubleValue(0);
-            if (id <= staticMax) {
-                ++finals[f].lowCount;
-                finals[f].lowHash += mix(static_cast<std::uint64_t>(id));
-            } else {
-                finals[f].fresh.push_back(id);
-            }
-        });
-    }
-    std::size_t checked = 0, errorsSeen = 0;
-    std::vector<std::string> searchErrors;
-    for (const Phase* p : {&load, static_cast<const Phase*>(&day)}) {
-        for (const OperatorRun& op : p->operators) {
-            for (const std::string& e : op.errors)
-                searchErrors.push_back(e);
-            for (const Search& s : op.searches) {
-                ++checked;
-                const Final& f = finals[s.filter];
-                std::string what;
-                if (!s.ordered)
-                    what = "rows not in ascending ID or duplicated";
-                else if (s.lowCount != f.lowCount || s.lowHash != f.lowHash)
-                    what = "entries of before the run missing or extra (" +
-                           std::to_string(s.lowCount) + " of " + std::to_string(f.lowCount) + ")";
-                auto holds = [&](double id) {
-                    const auto id64 = static_cast<long long>(id);
-                    auto it =
-                        std::upper_bound(s.ranges.begin(), s.ranges.end(), id64,
-                                         [](long long v, const auto& r) { return v < r.first; });
-                    return it != s.ranges.begin() && std::prev(it)->second >= id64;
-                };
-                std::size_t missing = 0, extra = 0, got = 0;
-                for (const double id : f.fresh) {
-                    const auto w = byId.find(id);
-                    const bool before = w != byId.end() && w->second->committed < s.start;
-                    if (before && !holds(id))
-                        ++missing;
-                    got += holds(id) ? 1 : 0;
-                }
-                for (const auto& [a, b] : s.ranges)
-                    extra += static_cast<std::size_t>(b - a + 1);
-                extra -= std::min(extra, got);
-                if (missing > 0)
-                    what = std::to_string(missing) + " entries committed before the search missing";
-                if (extra > 0)
-                    what = std::to_string(extra) + " rows that do not match or do not exist";
-                if (!what.empty())
-                    problems.push_back("search (filter " + std::to_string(s.filter) + "): " + what);
-            }
-        }
-    }
-    errorsSeen = searchErrors.size() + solo.writers.errors.size() + load.writers.errors.size() +
-                 day.writers.errors.size();
-
-    // --- the table ---
-    std::vector<double> times, sizes;
-    for (const OperatorRun& op : load.operators) {
-        for (const Search& s : op.searches) {
-            times.push_back(static_cast<double>(s.took) / 1e9);
-            sizes.push_back(static_cast<double>(s.rows));
-        }
-    }
-    row("searches done (" + std::to_string(operators) + " operators)", std::to_string(times.size()),
-        fmt("%.1f a second", static_cast<double>(times.size()) / static_cast<double>(seconds)));
-    row("search time, median", fmt("%.3f s", percentile(times, 0.5)));
-    row("search time, 95th percentile", fmt("%.3f s", percentile(times, 0.95)));
-    row("rows a search: median / largest",
-        fmt("%.0f", percentile(sizes, 0.5)) + " / " + fmt("%.0f", percentile(sizes, 1.0)));
-    const double soloRate = static_cast<double>(solo.writers.entries.size()) / solo.writers.seconds;
-    const double loadRate = static_cast<double>(load.writers.entries.size()) / load.writers.seconds;
-    row("entries written under load", std::to_string(load.writers.entries.size()));
-    row("writers' rate under load", fmt("%.1f entries/s", loadRate),
-        fmt("%.2fx the writers alone", soloRate > 0 ? loadRate / soloRate : 0));
-    row("writers' rate alone", fmt("%.1f entries/s", soloRate),
-        std::to_string(solo.writers.entries.size()) + " entries in " + std::to_string(alone) +
-            " s");
-    const Latency la = commitTimes(solo.writers), ll = commitTimes(load.writers);
-    row("insert + commit time alone, median / 95th",
-        fmt("%.1f", la.median) + " / " + fmt("%.1f ms", la.p95));
-    row("insert + commit time under load, median / 95th",
-        fmt("%.1f", ll.median) + " / " + fmt("%.1f ms", ll.p95));
-    row("errors (expected: none)", std::to_string(errorsSeen));
-    row("entries written in the log once, IDs in commit order", problems.empty() ? "yes" : "NO",
-        std::to_string(written) + " entries checked");
-    row("searches ascending, unique, holding all committed before", problems.empty() ? "yes" : "NO",
-        std::to_string(checked) + " searches checked");
-
-    auto memory = [&](const std::string& name, const OperatorRun& op) {
-        // The RSS just after the largest result, and the highest after any other.
-        std::size_t largest = 0;
-        long atLargest = 0, highest = 0;
-        for (const Search& s : op.searches) {
-            if (s.bytes >= largest) {
-                largest = s.bytes;
-                atLargest = s.rss;
-            }
-            highest = std::max(highest, s.rss);
-        }
-        std::printf("%-9s %8zu %12s %14s %14s %16s %12s\n", name.c_str(), op.searches.size(),
-                    mb(op.rssStart).c_str(),
-                    fmt("%.1f MB", static_cast<double>(largest) / 1e6).c_str(),
-                    mb(atLargest).c_str(), mb(highest).c_str(), mb(op.rssEnd).c_str());
-    };
-    std::printf("\n%-9s %8s %12s %14s %14s %16s %12s\n", "operator", "searches", "RSS start",
-                "largest result", "RSS after it", "highest RSS after", "RSS end");
-    for (std::size_t k = 0; k < load.operators.size(); ++k)
-        memory(std::to_string(k + 1), load.operators[k]);
-    if (!day.operators.empty())
-        memory("day, 1 process", day.operators[0]);
-
-    for (std::size_t i = 0; i < std::min<std::size_t>(problems.size(), 10); ++i)
-        std::printf("PROBLEM: %s\n", problems[i].c_str());
-    std::vector<std::string> allErrors = searchErrors;
-    for (const Phase* p : {&solo, &load, static_cast<const Phase*>(&day)})
+    for (const Phase* p : {&solo, &load, &day})
         allErrors.insert(allErrors.end(), p->writers.errors.begin(), p->writers.errors.end());
+
+    printFigures(operators, seconds, alone, solo, load, day, allErrors.size(), checked);
+    for (std::size_t i = 0; i < std::min<std::size_t>(checked.problems.size(), 10); ++i)
+        std::printf("PROBLEM: %s\n", checked.problems[i].c_str());
     for (std::size_t i = 0; i < std::min<std::size_t>(allErrors.size(), 10); ++i)
         std::printf("ERROR: %s\n", allErrors[i].c_str());
-    std::filesystem::remove_all(work);
-    return problems.empty() && errorsSeen == 0 ? 0 : 1;
+    const bool passed = checked.problems.empty() && allErrors.empty();
+    // A failed run keeps its processes' records for a look.
+    if (passed)
+        std::filesystem::remove_all(work);
+    else
+        std::printf("The processes' records are in %s\n", work.c_str());
+    return passed ? 0 : 1;
 }
 
 }  // namespace

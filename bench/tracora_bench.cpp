@@ -12,6 +12,9 @@
 // same link.
 
 #include "BareFetch.h"
+#include "Process.h"
+#include "TcpForwarder.h"
+#include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
 #include "Principal_Log/LogReport.h"
@@ -34,9 +37,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractItemModel>
@@ -62,8 +63,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -165,24 +164,7 @@ const std::string& selfDirectory() {
 // always say so in its exit code).
 int runProcess(const std::vector<std::string>& args, const std::string& out) {
     const std::string errors = "/tmp/tracora-bench-stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(rc));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const int code = testsupport::Process({.args = args, .out = out, .err = errors}).wait();
     std::string complaint;
     {
         std::ifstream in(errors);
@@ -293,11 +275,7 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
     const bool tcp = e.tcp;
     const bool atTargetSize = n == 100000;
 
-    firebird::ConnectionParams params;
-    params.database = e.database;
-    params.user = "SYSDBA";
-    params.password = "pelicanos";
-    firebird::Attachment db = firebird::Attachment::attach(params);
+    firebird::Attachment db = testsupport::attachAsAdmin(e.database);
 
     // The limit: the bare loops.
     bench::bareFetch(db, sql, bench::Blobs::NotRead);  // warms the server's cache
@@ -345,8 +323,8 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
         const std::string script = "/tmp/tracora-bench-search.sql";
         std::ofstream(script) << sql << ";\n";
         isql = best([&] {
-            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
-                            e.database},
+            if (runProcess({"isql-fb", "-user", testsupport::kAdminUser, "-password",
+                            testsupport::kAdminPassword, "-i", script, e.database},
                            "/dev/null") != 0)
                 throw std::runtime_error("isql-fb failed");
         });
@@ -488,66 +466,38 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
 
 // --- links with latency ----------------------------------------------------
 
-// A delaying proxy of our own on loopback, for as long as the object lives.
+// A delaying proxy of our own on loopback, for as long as the object lives:
+// a process of its own, so that what it holds counts in no figure of this one.
 class DelayProxy {
   public:
-    explicit DelayProxy(int roundTripMs) {
-        port_ = freePort();
-        const std::string program = selfDirectory() + "delay_proxy";
-        const std::vector<std::string> args = {
-            program, "--listen",   std::to_string(port_),          "--target",
-            "3050",  "--delay-ms", std::to_string(roundTripMs / 2)};
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            throw std::runtime_error("cannot run delay_proxy: " + std::string(std::strerror(rc)));
+    explicit DelayProxy(int roundTripMs)
+        : port_(testsupport::freeLoopbackPort()),
+          process_({.args = {selfDirectory() + "delay_proxy", "--listen", std::to_string(port_),
+                             "--target", "3050", "--delay-ms", std::to_string(roundTripMs / 2)},
+                    .out = "/dev/null"}) {
         for (int i = 0; i < 200 && !accepts(); ++i)
             ::usleep(10000);
         if (!accepts())
             throw std::runtime_error("delay_proxy does not accept");
     }
-    ~DelayProxy() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    ~DelayProxy() { process_.stop(SIGTERM); }
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
     int port() const noexcept { return port_; }
 
   private:
-    static sockaddr_in loopback(int port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return a;
-    }
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = loopback(0);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
-    }
     bool accepts() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in a = loopback(port_);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port_));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
         ::close(fd);
         return ok;
     }
-    int port_ = 0;
-    pid_t pid_ = -1;
+    int port_;
+    testsupport::Process process_;
 };
 
 // The first `rows` entries of the search: the peers that read every blob
@@ -603,10 +553,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     const std::string engine = roundTripMs > 0 ? std::to_string(roundTripMs) + " ms" : "loopback";
     const std::string database = host + ":" + dir + "/SYSTEM.DAT";
 
-    firebird::ConnectionParams params;
-    params.database = database;
-    params.user = "SYSDBA";
-    params.password = "pelicanos";
+    const firebird::ConnectionParams params = testsupport::adminConnection(database);
     double bare = 0;
     // Each blob costs about three round trips: a sample sized to take ~30 s.
     const std::size_t sample =
@@ -636,8 +583,8 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         const std::string script = "/tmp/tracora-bench-link.sql";
         std::ofstream(script) << firstRows(sql, sample) << ";\n";
         const double isql = seconds([&] {
-            if (runProcess({"isql-fb", "-user", "SYSDBA", "-password", "pelicanos", "-i", script,
-                            database},
+            if (runProcess({"isql-fb", "-user", testsupport::kAdminUser, "-password",
+                            testsupport::kAdminPassword, "-i", script, database},
                            "/dev/null") != 0)
                 throw std::runtime_error("isql-fb failed");
         });

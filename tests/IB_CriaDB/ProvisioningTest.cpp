@@ -88,7 +88,9 @@ TEST_F(ServerProvisioning, AScratchFileLeftByACrashDoesNotStopIt) {
         testsupport::TempDir dir;
         const std::string scratch = dir.file("SYSTEM.DAT.grant");
         if (c.database) {
-            firebird::Attachment::create(server_ + ":" + scratch, "SYSDBA", "pelicanos").detach();
+            firebird::Attachment::create(server_ + ":" + scratch, testsupport::kAdminUser,
+                                         testsupport::kAdminPassword)
+                .detach();
         } else {
             testsupport::writeFile(scratch, "half a database");
         }

@@ -28,11 +28,8 @@ using windowtest::ModalWatcher;
 class LogWriter {
   public:
     explicit LogWriter(const std::string& directory) {
-        firebird::ConnectionParams p;
-        p.database = *testsupport::testServer() + ":" + directory + "SYSTEM.DAT";
-        p.user = "SYSDBA";
-        p.password = "pelicanos";
-        attachment_ = firebird::Attachment::attach(p);
+        attachment_ =
+            testsupport::attachAsAdmin(*testsupport::testServer() + ":" + directory + "SYSTEM.DAT");
     }
     void write(const std::string& user, const std::string& table, const std::string& text) {
         attachment_.executeImmediate("INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) VALUES ('" +

@@ -280,9 +280,7 @@ TEST_F(MainWindow, ALostConnectionIsMadeAgainByTheNextSearch) {
     // The administrator throws the viewer's attachment out.
     testsupport::TempDir unused;
     firebird::SqlConnection admin;
-    admin.params().add("Database=" + module_->BDLog.params().value("Database"));
-    admin.params().add("User_Name=SYSDBA");
-    admin.params().add("Password=pelicanos");
+    testsupport::addAdminLogin(admin.params(), module_->BDLog.params().value("Database"));
     admin.open();
     admin.execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
     search();

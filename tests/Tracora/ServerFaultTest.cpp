@@ -7,8 +7,8 @@
 #include "ui_Principal_Log.h"
 #include "widgets/Application.h"
 
-#include "LinkCutter.h"
 #include "PrivateServer.h"
+#include "TcpForwarder.h"
 #include "TestSupport.h"
 
 #include <QAction>
@@ -155,7 +155,7 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
         if (IsSkipped())
             return;
         // The viewer reaches the server through a link the test can cut.
-        link_ = std::make_unique<testsupport::LinkCutter>(server_->port());
+        link_ = std::make_unique<testsupport::TcpForwarder>(server_->port());
         ini::IniFile ini(exeDir_.file("system.ini"));
         ini.writeString("SYSTEM", "Servidor", "localhost/" + std::to_string(link_->port()));
     }
@@ -165,7 +165,8 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
     }
     void gfix(const QString& action) {
         const QString database = QString::fromStdString(server_->host() + ":" + databaseFile());
-        QStringList arguments{"-user", "SYSDBA", "-password", "pelicanos"};
+        QStringList arguments{"-user", testsupport::kAdminUser, "-password",
+                              testsupport::kAdminPassword};
         arguments << action.split(u' ') << database;
         ASSERT_EQ(QProcess::execute("gfix", arguments), 0) << action.toStdString();
     }
@@ -196,7 +197,7 @@ class MidWorkFaults : public ServerFaults, public ::testing::WithParamInterface<
         }
     }
 
-    std::unique_ptr<testsupport::LinkCutter> link_;
+    std::unique_ptr<testsupport::TcpForwarder> link_;
 };
 
 TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <string>
+#include "Process.h"
 
-#include <sys/types.h>
+#include <optional>
+#include <string>
 
 namespace testsupport {
 
 // A Firebird server of the test's own, on a port of its own, that the test
 // may stop, kill and start again without disturbing the shared test server.
-// Its root (configuration, security database with SYSDBA) lives in a
-// temporary directory made by the project's embedded-root script.
+// Its root (configuration, security database with the administrator's
+// account) lives in a temporary directory made by the project's
+// embedded-root script.
 class PrivateServer {
   public:
     PrivateServer();
@@ -23,7 +25,7 @@ class PrivateServer {
     void stop();
     // Ends it at once, as a crash would.
     void kill();
-    bool running() const noexcept { return pid_ > 0; }
+    bool running() const noexcept { return process_.has_value(); }
 
     // "localhost/port", as the viewer's server setting names it.
     std::string host() const;
@@ -34,7 +36,7 @@ class PrivateServer {
 
     std::string root_;
     int port_ = 0;
-    pid_t pid_ = -1;
+    std::optional<Process> process_;
 };
 
 }  // namespace testsupport

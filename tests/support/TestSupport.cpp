@@ -20,13 +20,6 @@
 
 namespace testsupport {
 
-std::optional<std::string> testServer() {
-    const char* server = std::getenv("TRACORA_TEST_SERVER");
-    if (server == nullptr || *server == '\0')
-        return std::nullopt;
-    return std::string(server);
-}
-
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tracora-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -43,8 +36,8 @@ TempDir::~TempDir() {
 }
 
 TestDatabase::TestDatabase() {
-    const std::string sql =
-        "CREATE DATABASE '" + dsn() + "' USER 'SYSDBA' PASSWORD 'pelicanos' PAGE_SIZE 8192";
+    const std::string sql = "CREATE DATABASE '" + dsn() + "' USER '" + kAdminUser + "' PASSWORD '" +
+                            kAdminPassword + "' PAGE_SIZE 8192";
     firebird::StatusVector sv;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -58,18 +51,12 @@ std::string TestDatabase::dsn() const {
 }
 
 firebird::Attachment TestDatabase::attachAsSysdba() const {
-    firebird::ConnectionParams p;
-    p.database = dsn();
-    p.user = "SYSDBA";
-    p.password = "pelicanos";
-    return firebird::Attachment::attach(p);
+    return attachAsAdmin(dsn());
 }
 
 void TestDatabase::execute(const std::string& sql) const {
     firebird::SqlConnection connection;
-    connection.params().add("Database=" + dsn());
-    connection.params().add("User_Name=SYSDBA");
-    connection.params().add("Password=pelicanos");
+    addAdminLogin(connection.params(), dsn());
     connection.open();
     connection.execute(sql);
 }
@@ -104,17 +91,6 @@ MessageCatcher::~MessageCatcher() {
     widgets::setMessageInterceptor(std::move(previous_));
 }
 
-firebird::ServiceManager administrator(const std::string& server) {
-    firebird::ServiceManager s;
-    s.protocol = server.empty() ? firebird::ServiceManager::Protocol::Local
-                                : firebird::ServiceManager::Protocol::Tcp;
-    s.serverName = server;
-    s.userName = "SYSDBA";
-    s.password = "pelicanos";
-    s.attach();
-    return s;
-}
-
 bool logAccountExists(const std::string& server) {
     auto s = administrator(server);
     const auto users = s.listUsers();
@@ -142,9 +118,7 @@ bool logAccountMayCreateDatabases(const std::string& server, const std::string& 
 
 bool logAccountListedAsCreator(const std::string& database) {
     firebird::SqlConnection connection;
-    connection.params().add("Database=" + database);
-    connection.params().add("User_Name=SYSDBA");
-    connection.params().add("Password=pelicanos");
+    addAdminLogin(connection.params(), database);
     connection.open();
     firebird::SqlDataSet q(connection);
     q.setCommandText("SELECT COUNT(*) FROM SEC$DB_CREATORS WHERE SEC$USER = 'MBCXOVA8'");

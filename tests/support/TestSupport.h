@@ -1,17 +1,14 @@
 #pragma once
 
+#include "TestServer.h"
+
 #include "firebird/Attachment.h"
-#include "firebird/ServiceManager.h"
 #include "widgets/MessageBox.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
-
-// The Firebird server the database tests run against, from TRACORA_TEST_SERVER.
-std::optional<std::string> testServer();
 
 #define REQUIRE_TEST_SERVER()                                                        \
     do {                                                                             \
@@ -69,8 +66,6 @@ class MessageCatcher {
     widgets::MessageInterceptor previous_;
 };
 
-// The server's service manager (blank: the local engine's), attached as its administrator.
-firebird::ServiceManager administrator(const std::string& server);
 // The log's account on a server (blank: the local engine), as its administrator sees it.
 bool logAccountExists(const std::string& server);
 void removeLogAccount(const std::string& server);

@@ -55,9 +55,7 @@ class PackedTextsFetchTest : public ::testing::Test {
         db_.emplace();
         db_->createLogTable();
         auto& p = connection_.params();
-        p.add("Database=" + db_->dsn());
-        p.add("User_Name=SYSDBA");
-        p.add("Password=pelicanos");
+        testsupport::addAdminLogin(p, db_->dsn());
         p.add("SQLDialect=3");
         connection_.open();
         admin_ = db_->attachAsSysdba();

@@ -38,9 +38,7 @@ class ProviderTest : public ::testing::Test {
         db_->createLogTable();
         db_->execute("CREATE INDEX IX_DATA ON LOG(DATA)");
         auto& p = connection_.params();
-        p.add("Database=" + db_->dsn());
-        p.add("User_Name=SYSDBA");
-        p.add("Password=pelicanos");
+        testsupport::addAdminLogin(p, db_->dsn());
         p.add("LocaleCode=0000");
         p.add("SQLDialect=3");
         connection_.open();

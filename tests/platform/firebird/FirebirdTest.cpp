@@ -13,16 +13,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
-void configure(firebird::SqlConnection& c, const std::string& database,
-               const std::string& password = "pelicanos") {
-    c.params().add("Database=" + database);
-    c.params().add("User_Name=SYSDBA");
-    c.params().add("Password=" + password);
+void configure(firebird::SqlConnection& c, const std::string& database) {
+    testsupport::addAdminLogin(c.params(), database);
     c.params().add("SQLDialect=3");
 }
 
 class FirebirdServer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         REQUIRE_TEST_SERVER();
         db_.emplace();
@@ -44,9 +41,9 @@ TEST_F(FirebirdServer, FetchesEveryColumnTypeOfTheLog) {
     const auto& cols = q.columns();
     ASSERT_EQ(cols.size(), 7u);
     const std::vector<std::pair<std::string, firebird::ColumnType>> expected = {
-        {"ID", firebird::ColumnType::Double},      {"DATA", firebird::ColumnType::Date},
-        {"HORA", firebird::ColumnType::Time},      {"USUARIO", firebird::ColumnType::Varchar},
-        {"ACAO", firebird::ColumnType::Varchar},   {"TABELA", firebird::ColumnType::Varchar},
+        {"ID", firebird::ColumnType::Double},    {"DATA", firebird::ColumnType::Date},
+        {"HORA", firebird::ColumnType::Time},    {"USUARIO", firebird::ColumnType::Varchar},
+        {"ACAO", firebird::ColumnType::Varchar}, {"TABELA", firebird::ColumnType::Varchar},
         {"LOG", firebird::ColumnType::Blob}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(cols[i].name, expected[i].first);
@@ -133,10 +130,11 @@ TEST(FirebirdConnect, WrongPasswordAndUnreachableServerGiveTheServersMessage) {
     };
     for (const Case& c :
          {Case{db.dsn(), "wrong", "Your user name and password are not defined", 335544472},
-          Case{"127.0.0.1/1:" + db.directory() + "SYSTEM.DAT", "pelicanos",
+          Case{"127.0.0.1/1:" + db.directory() + "SYSTEM.DAT", testsupport::kAdminPassword,
                "Unable to complete network request", 335544721}}) {
         firebird::SqlConnection connection;
-        configure(connection, c.database, c.password);
+        configure(connection, c.database);
+        connection.params().setValue("Password", c.password);
         try {
             connection.open();
             FAIL() << "connected to " << c.database;

@@ -51,9 +51,7 @@ class ParamStatementTest : public ::testing::Test {
         REQUIRE_TEST_SERVER();
         db_.emplace();
         db_->createLogTable();
-        connection_.params().add("Database=" + db_->dsn());
-        connection_.params().add("User_Name=SYSDBA");
-        connection_.params().add("Password=pelicanos");
+        testsupport::addAdminLogin(connection_.params(), db_->dsn());
         connection_.open();
     }
 

@@ -124,12 +124,7 @@ TEST(ServiceUsers, ListsEveryAccountWhateverTheReplySize) {
     REQUIRE_TEST_SERVER();  // the server binary comes with the test set-up
     testsupport::PrivateServer server;
     server.start();
-    firebird::ServiceManager s;
-    s.protocol = firebird::ServiceManager::Protocol::Tcp;
-    s.serverName = server.host();
-    s.userName = "SYSDBA";
-    s.password = "pelicanos";
-    s.attach();
+    firebird::ServiceManager s = testsupport::administrator(server.host());
     constexpr int kAccounts = 300;
     for (int i = 0; i < kAccounts; ++i) {
         char name[32];

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// A free TCP port on 127.0.0.1 at the time of the call.
+int freeLoopbackPort();
+
+// A TCP link on loopback from a port of its own to 127.0.0.1:`targetPort`,
+// for as long as the object lives. It can hold every byte for `delay` in each
+// direction before passing it on (a link with latency: the round trip grows by
+// twice the delay), and it can be cut as a failing network would be: every
+// open connection is reset and new ones are refused until it is restored.
+class TcpForwarder {
+  public:
+    // Listens on 127.0.0.1:`listenPort`, or on a free port when it is 0.
+    // Throws std::runtime_error when it cannot listen.
+    explicit TcpForwarder(int targetPort, std::chrono::microseconds delay = {}, int listenPort = 0);
+    ~TcpForwarder();
+    TcpForwarder(const TcpForwarder&) = delete;
+    TcpForwarder& operator=(const TcpForwarder&) = delete;
+
+    int port() const noexcept { return port_; }
+    void cut();
+    void restore();
+
+  private:
+    struct Connection {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void acceptLoop();
+    void serve(int client, Connection& connection);
+    void joinEnded(bool all);
+
+    int targetPort_;
+    std::chrono::microseconds delay_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> cut_{false};
+    std::mutex mutex_;
+    std::vector<int> sockets_;           // both ends of every open connection
+    std::list<Connection> connections_;  // touched by the acceptor only, until it ends
+    std::thread acceptor_;
+};
+
+}  // namespace testsupport
