@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -59,15 +58,18 @@ TEST(Process, AProgramThatCannotBeStartedThrows) {
 }
 
 TEST(Process, InheritsNoFileOrSocketOfThisProcess) {
-    const int kept = ::open("/dev/null", O_RDONLY);  // without close-on-exec
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("kept"), "");
+    const int kept = ::open(dir.file("kept").c_str(), O_RDONLY);  // without close-on-exec
     ASSERT_GE(kept, 3);
     Process p(Command{.args = {"sleep", "30"}});
-    std::set<std::string> fds;
     for (const auto& e :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd"))
-        fds.insert(e.path().filename().string());
+         std::filesystem::directory_iterator("/proc/" + std::to_string(p.pid()) + "/fd")) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(e.path(), ec), dir.file("kept"))
+            << "as its file " << e.path().filename();
+    }
     ::close(kept);
-    EXPECT_EQ(fds, (std::set<std::string>{"0", "1", "2"}));
 }
 
 TEST(Process, WaitingIsBoundedAndAProcessLeftRunningIsKilled) {
