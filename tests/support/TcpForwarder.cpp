@@ -26,14 +26,6 @@ using Clock = std::chrono::steady_clock;
 // would on a full link.
 constexpr std::size_t kMaxHeld = 64u << 20;
 
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 void noDelay(int fd) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -131,9 +123,17 @@ class Pipe {
 
 }  // namespace
 
+sockaddr_in loopbackAddress(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
 int freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -149,7 +149,7 @@ TcpForwarder::TcpForwarder(int targetPort, std::chrono::microseconds delay, int 
     : targetPort_(targetPort), delay_(delay) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
-    sockaddr_in address = loopback(listenPort);
+    sockaddr_in address = loopbackAddress(listenPort);
     socklen_t length = sizeof address;
     if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
         ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
@@ -220,7 +220,7 @@ void TcpForwarder::joinEnded(bool all) {
 
 void TcpForwarder::serve(int client, Connection& connection) {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in target = loopback(targetPort_);
+    const sockaddr_in target = loopbackAddress(targetPort_);
     if (server < 0 ||
         ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
         std::fprintf(stderr, "%s: connect: %s\n", program_invocation_short_name,

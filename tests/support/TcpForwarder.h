@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <chrono>
 #include <list>
@@ -9,6 +11,9 @@
 #include <vector>
 
 namespace testsupport {
+
+// The address of `port` on 127.0.0.1.
+sockaddr_in loopbackAddress(int port);
 
 // A free TCP port on 127.0.0.1 at the time of the call.
 int freeLoopbackPort();

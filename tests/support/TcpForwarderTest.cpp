@@ -19,14 +19,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testsupport::TcpForwarder;
 
-sockaddr_in loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
 // A socket whose reads give up after 10 s, so that no test waits for ever.
 class Socket {
   public:
@@ -36,7 +28,7 @@ class Socket {
     }
     static Socket connectTo(int port) {
         Socket s(::socket(AF_INET, SOCK_STREAM, 0));
-        const sockaddr_in a = loopback(port);
+        const sockaddr_in a = testsupport::loopbackAddress(port);
         if (::connect(s.fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0)
             ADD_FAILURE() << "cannot connect to port " << port;
         return s;
@@ -81,7 +73,7 @@ class Socket {
 class Listener {
   public:
     Listener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a = loopback(0);
+        sockaddr_in a = testsupport::loopbackAddress(0);
         socklen_t length = sizeof a;
         ::bind(fd_, reinterpret_cast<sockaddr*>(&a), length);
         ::listen(fd_, 16);
