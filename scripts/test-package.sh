@@ -49,11 +49,17 @@ if [ ! -x "$BASE/usr/bin/apt-get" ]; then
 fi
 
 XVFB=""
-# Every process whose root is the fresh root: viewers, the server.
-stop_root_processes() {
+# Signals every process whose root is the fresh root (viewers, the server),
+# or only those running the program given.
+signal_root() {
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$TARGET" ] && kill -9 "${p#/proc/}" 2>/dev/null || true
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$TARGET" ] || continue
+    [ -z "${2:-}" ] || [ "$(readlink "$p/exe" 2>/dev/null)" = "$TARGET$2" ] || continue
+    kill "-$1" "${p#/proc/}" 2>/dev/null || true
   done
+}
+stop_root_processes() {
+  signal_root KILL
   sleep 0.5
 }
 cleanup() {
@@ -294,11 +300,7 @@ SQL
 }
 
 close_viewers() {
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$TARGET" ] &&
-      [ "$(readlink "$p/exe" 2>/dev/null)" = "$TARGET/opt/tracora/tracora" ] &&
-      kill "${p#/proc/}" 2>/dev/null || true
-  done
+  signal_root TERM /opt/tracora/tracora
   sleep 1
 }
 
