@@ -6,5 +6,6 @@
 void prepareProcess() {
     if (os::isSetGroupIdDirectory(os::executableDirectory()))
         os::letGroupWriteNewFiles();
-    firebird::useLocalEngineRoot();
+    firebird::useLocalEngineRoot(firebird::kInstalledEngineRoot,
+                                 os::directoryExists(firebird::kInstalledEngineRoot));
 }

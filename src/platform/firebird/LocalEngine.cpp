@@ -1,6 +1,5 @@
 #include "LocalEngine.h"
 
-#include <sys/stat.h>
 #include <cstdlib>
 
 namespace firebird {
@@ -12,11 +11,6 @@ std::optional<std::string> variable(const char* name) {
     if (value == nullptr || *value == '\0')
         return std::nullopt;
     return std::string(value);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -31,9 +25,9 @@ std::optional<EngineRoot> chooseEngineRoot(const std::optional<std::string>& fir
     return EngineRoot{installedRoot, lockVariable ? *lockVariable : installedRoot + "/lock"};
 }
 
-void useLocalEngineRoot(const std::string& installedRoot) {
+void useLocalEngineRoot(const std::string& installedRoot, bool installedRootExists) {
     const auto choice = chooseEngineRoot(variable("FIREBIRD"), variable("FIREBIRD_LOCK"),
-                                         installedRoot, isDirectory(installedRoot));
+                                         installedRoot, installedRootExists);
     if (!choice)
         return;
     ::setenv("FIREBIRD", choice->root.c_str(), 1);

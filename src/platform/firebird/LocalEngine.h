@@ -27,6 +27,6 @@ std::optional<EngineRoot> chooseEngineRoot(const std::optional<std::string>& fir
 
 // Applies the choice to this process's environment. Call it before the first
 // call into the client library, which reads its root once.
-void useLocalEngineRoot(const std::string& installedRoot = kInstalledEngineRoot);
+void useLocalEngineRoot(const std::string& installedRoot, bool installedRootExists);
 
 }  // namespace firebird

@@ -62,16 +62,16 @@ TEST(LocalEngine, AppliedToTheEnvironmentOnlyWhenChosen) {
     const SavedVariable root("FIREBIRD"), lock("FIREBIRD_LOCK");
     ::setenv("FIREBIRD", "/somewhere/else", 1);
     ::unsetenv("FIREBIRD_LOCK");
-    firebird::useLocalEngineRoot("/tmp");
+    firebird::useLocalEngineRoot("/tmp", true);
     EXPECT_STREQ(std::getenv("FIREBIRD"), "/somewhere/else");
     EXPECT_EQ(std::getenv("FIREBIRD_LOCK"), nullptr);
     ::unsetenv("FIREBIRD");
-    firebird::useLocalEngineRoot("/tmp");
+    firebird::useLocalEngineRoot("/tmp", true);
     EXPECT_STREQ(std::getenv("FIREBIRD"), "/tmp");
     EXPECT_STREQ(std::getenv("FIREBIRD_LOCK"), "/tmp/lock");
     ::unsetenv("FIREBIRD");
     ::unsetenv("FIREBIRD_LOCK");
-    firebird::useLocalEngineRoot("/no/such/root");
+    firebird::useLocalEngineRoot("/no/such/root", false);
     EXPECT_EQ(std::getenv("FIREBIRD"), nullptr);
 }
 
