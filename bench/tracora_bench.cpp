@@ -5,11 +5,13 @@
 //
 //   tracora_bench --header
 //   tracora_bench --rows N --tcp DIR --embedded DIR [--links MS,MS] [--links-only]
+//                 [--follow SECONDS]
 //
 // Each DIR holds the log's SYSTEM.DAT and a system.ini that names it. With
 // --links, the search is measured again over TCP through a delaying proxy of
 // each given round trip, beside loopback, against the bare loops through the
-// same link.
+// same link; with --follow, the window then follows the log through each
+// link for that long while another program writes to it.
 
 #include "BareFetch.h"
 #include "Process.h"
@@ -17,6 +19,7 @@
 #include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/LogFollower.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Pesquisa.h"
 #include "Principal_Log/Principal_Log.h"
@@ -41,8 +44,10 @@
 #include <unistd.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -50,6 +55,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,10 +64,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -542,7 +550,79 @@ WindowSearch searchThroughWindow() {
     return out;
 }
 
-void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const std::string& sql) {
+// Following the window's search for `seconds` while another program writes
+// an entry each second: the longest the window's event loop was held (the
+// lateness of a 5 ms timer) and the longest from an entry's commit to its
+// row in the grid.
+struct WindowFollow {
+    double longestStall = 0;
+    double longestArrival = 0;
+    int written = 0;
+    int shown = 0;
+};
+WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds) {
+    TfrmPrincipal_Log window;
+    window.bindDataModule(*dmLog);
+    window.show();
+    QApplication::processEvents();
+    window.findChild<QLineEdit*>(QStringLiteral("edData1"))->setText(QStringLiteral("01/01/2000"));
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    const int before = grid->model()->rowCount();
+    window.follower()->action()->trigger();
+
+    // Written straight to the server, not through the link, on a thread of its own.
+    std::mutex mutex;
+    std::vector<Clock::time_point> committed;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        firebird::Attachment db =
+            firebird::Attachment::attach(testsupport::adminConnection(writerDatabase));
+        while (!done) {
+            db.executeImmediate("INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) "
+                                "VALUES ('FOLLOW', 'MSG', 'BENCH', 'followed')");
+            {
+                const std::lock_guard lock(mutex);
+                committed.push_back(Clock::now());
+            }
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    WindowFollow out;
+    auto last = Clock::now();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        out.longestStall = std::max(
+            out.longestStall, std::chrono::duration<double>(now - last).count() - 0.005);
+        last = now;
+        const int shown = grid->model()->rowCount() - before;
+        const std::lock_guard lock(mutex);
+        for (; out.shown < shown && out.shown < static_cast<int>(committed.size()); ++out.shown) {
+            out.longestArrival = std::max(
+                out.longestArrival,
+                std::chrono::duration<double>(now - committed[static_cast<std::size_t>(out.shown)])
+                    .count());
+        }
+    });
+    tick.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    done = true;
+    writer.join();
+    out.written = static_cast<int>(committed.size());
+    if (!window.follower()->following())
+        throw std::runtime_error("following stopped while it was measured");
+    return out;
+}
+
+void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const std::string& sql,
+                 int followSeconds) {
     std::optional<DelayProxy> proxy;
     if (roundTripMs > 0)
         proxy.emplace(roundTripMs);
@@ -645,6 +725,19 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
           {"  first rows in the grid after \"&Pesquisar\"", fmtSeconds(window.firstRows),
            "at once: 0.2 s", fmtSeconds(0.2), window.firstRows / 0.2,
            roundTripMs == 2 && n <= 100000 ? Goal::AtMost : Goal::None, 1.0, true});
+    if (followSeconds > 0 && roundTripMs > 0) {
+        const WindowFollow f =
+            followThroughWindow("localhost:" + dir + "/SYSTEM.DAT", followSeconds);
+        print(n, engine,
+              {"following " + std::to_string(followSeconds) + " s: longest stall of the window",
+               fmtSeconds(f.longestStall), "20 ms", fmtSeconds(0.020), f.longestStall / 0.020,
+               Goal::AtMost, 1.0, roundTripMs == 20});
+        print(n, engine,
+              {"  longest from commit to the grid (" + std::to_string(f.shown) + " of " +
+                   std::to_string(f.written) + " shown)",
+               fmtSeconds(f.longestArrival), "2 s", fmtSeconds(2.0), f.longestArrival / 2.0,
+               Goal::AtMost, 1.0, true});
+    }
     print(n, engine,
           {"memory: bytesHeld", fmtBytes(held), "rowBytes", fmtBytes(rowBytes), held / rowBytes,
            Goal::AtMost, 1.5, true});
@@ -661,6 +754,7 @@ int main(int argc, char** argv) {
     std::string tcpDir, embeddedDir;
     std::vector<int> links;
     bool linksOnly = false;
+    int followSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--header") {
@@ -675,7 +769,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tracora_bench: %s needs a value\n", a.c_str());
             return 2;
         }
-        if (a == "--rows")
+        if (a == "--follow")
+            followSeconds = std::atoi(argv[++i]);
+        else if (a == "--rows")
             rows = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--tcp")
             tcpDir = argv[++i];
@@ -719,9 +815,9 @@ int main(int argc, char** argv) {
                 measure(rows, e, sql);
         }
         if (!links.empty() && !tcpDir.empty()) {
-            measureLink(rows, tcpDir, 0, sql);
+            measureLink(rows, tcpDir, 0, sql, 0);
             for (const int ms : links)
-                measureLink(rows, tcpDir, ms, sql);
+                measureLink(rows, tcpDir, ms, sql, followSeconds);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tracora_bench: %s\n", e.what());

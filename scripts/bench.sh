@@ -2,23 +2,27 @@
 # Builds logs of the given sizes with the log writer, then measures the viewer's
 # search, export, report and start-up over TCP and on the embedded engine, next
 # to the client library's limit and the peers, and prints one table. The search
-# is measured again through delaying proxies of the given round trips (ms).
+# is measured again through delaying proxies of the given round trips (ms),
+# and the window follows the log through each for the given seconds while
+# another program writes to it (0: not measured).
 # Usage: scripts/bench.sh [--sizes 10000,100000,1000000] [--links 2,20]
-#                         [--links-only] [--build-dir DIR]
+#                         [--follow 60] [--links-only] [--build-dir DIR]
 # Needs the Firebird server (scripts/start-test-server.sh starts it as root).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 SIZES=10000,100000,1000000
 LINKS=2,20
+FOLLOW=60
 ONLY=
 BUILD="$ROOT/build-bench"
 while [ $# -gt 0 ]; do
   case "$1" in
     --sizes) SIZES=${2:?--sizes needs a list}; shift 2 ;;
     --links) LINKS=${2:?--links needs a list}; shift 2 ;;
+    --follow) FOLLOW=${2:?--follow needs seconds}; shift 2 ;;
     --links-only) ONLY=--links-only; shift ;;
     --build-dir) BUILD=${2:?--build-dir needs a directory}; shift 2 ;;
-    -h|--help) sed -n 2,8p "$0"; exit 0 ;;
+    -h|--help) sed -n 2,10p "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -61,6 +65,6 @@ for n in $(echo "$SIZES" | tr ',' ' '); do
   ini "$tcp" localhost
   cp "$tcp/SYSTEM.DAT" "$local_copy/SYSTEM.DAT"
   ini "$local_copy" ""
-  "$BENCH" --rows "$n" --tcp "$tcp" --embedded "$local_copy" --links "$LINKS" $ONLY
+  "$BENCH" --rows "$n" --tcp "$tcp" --embedded "$local_copy" --links "$LINKS" --follow "$FOLLOW" $ONLY
   rm -rf "$tcp" "$local_copy"
 done

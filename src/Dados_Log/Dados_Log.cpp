@@ -59,7 +59,6 @@ TdmLog::TdmLog()
     : sqlLog(BDLog, kSqlLogText),
       sqlAux(BDLog),
       sqlPesq(BDLog, "SELECT * FROM LOG WHERE ID = 0"),
-      sqlNovos(BDLog),
       dspPesq(sqlPesq),
       IBScript(BDExecScript) {
     BDLog.beforeConnect = [this] { BDLogBeforeConnect(); };

@@ -34,8 +34,6 @@ class TdmLog {
     firebird::SqlDataSet sqlLog;
     firebird::SqlDataSet sqlAux;
     firebird::SqlDataSet sqlPesq;
-    // The follower's checks for entries added after the search's last one.
-    firebird::SqlDataSet sqlNovos;
     // The complete result of the last search, read through its provider.
     dataset::Provider dspPesq;
     dataset::ResultSet cdsPesq;

@@ -1,24 +1,23 @@
 #include "LogFollower.h"
 
+#include "NewEntriesReader.h"
+
 #include "dataset/ResultSet.h"
-#include "dataset/RowStore.h"
-#include "dataset/StatementRow.h"
-#include "firebird/DatabaseError.h"
-#include "firebird/SqlDataSet.h"
+#include "firebird/SqlConnection.h"
 #include "widgets/Application.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-LogFollower::LogFollower(dataset::ResultSet& set, firebird::SqlDataSet& statement,
+LogFollower::LogFollower(dataset::ResultSet& set, firebird::SqlConnection& connection,
                          QAbstractItemView* grid, QObject* parent)
-    : QObject(parent), set_(&set), statement_(&statement), grid_(grid) {
+    : QObject(parent), set_(&set), connection_(&connection), grid_(grid) {
     action_ = new QAction(QIcon::fromTheme(QStringLiteral("go-bottom")),
                           QStringLiteral("&Acompanhar novos registros"), this);
     action_->setCheckable(true);
@@ -28,7 +27,10 @@ LogFollower::LogFollower(dataset::ResultSet& set, firebird::SqlDataSet& statemen
     connect(action_, &QAction::toggled, this, &LogFollower::toggled);
 
     timer_.setInterval(kIntervalMs);
-    connect(&timer_, &QTimer::timeout, this, widgets::guarded([this] { check(); }));
+    connect(&timer_, &QTimer::timeout, this, widgets::guarded([this] {
+                takePending();
+                startCheck();
+            }));
 
     // Only an open result that a search produced can be followed.
     listener_ = set_->subscribe([this](dataset::ResultSetEvent e) {
@@ -41,6 +43,17 @@ LogFollower::LogFollower(dataset::ResultSet& set, firebird::SqlDataSet& statemen
 
 LogFollower::~LogFollower() {
     set_->unsubscribe(listener_);
+    endWorker();
+}
+
+void LogFollower::endWorker() noexcept {
+    if (!worker_.joinable())
+        return;
+    // Closing the window waits for no link: the check's attachment is
+    // closed on our side and its thread ends at once.
+    if (running_ && runningReader_)
+        runningReader_->abandon();
+    worker_.join();
 }
 
 bool LogFollower::following() const noexcept {
@@ -59,12 +72,23 @@ void LogFollower::stop() {
 
 void LogFollower::toggled(bool on) {
     if (on && set_->active() && !search_.conditions.isEmpty()) {
+        reader_ = std::make_shared<NewEntriesReader>(connection_->connectionParams());
         timer_.start();
-    } else {
-        timer_.stop();
-        if (on)
-            action_->setChecked(false);
+        return;
     }
+    timer_.stop();
+    if (on) {
+        action_->setChecked(false);
+        return;
+    }
+    // What a running check brings belongs to the result that was followed.
+    ++generation_;
+    pending_.reset();
+    if (running_ && runningReader_)
+        runningReader_->cancel();
+    // Its attachment is closed by the last one to hold it: a running check's
+    // thread, so the window does not wait for the link.
+    reader_.reset();
 }
 
 double LogFollower::lastId() const {
@@ -76,55 +100,91 @@ double LogFollower::lastId() const {
     return n == 0 ? 0.0 : set_->floatValue(n - 1, id);
 }
 
-void LogFollower::check() {
-    // A modal window (the report's preview, an error box) reads the result as
-    // it is; a check started from inside this one's events waits its turn.
-    if (!following() || checking_ || !set_->active() ||
-        QApplication::activeModalWidget() != nullptr)
-        return;
-    checking_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{checking_};
-
-    std::optional<dataset::RowStore> more;
-    try {
-        statement_->setCommandText(pesquisaApos(search_, lastId()));
-        statement_->open();
-        std::vector<std::string> blobs;
-        while (!statement_->eof()) {
-            if (!more)
-                more.emplace(set_->fields());
-            dataset::appendCurrentRow(statement_->statement(), *more, blobs);
-            statement_->next();
+bool LogFollower::startCheck() {
+    // Rows still waiting to be added would be asked for again.
+    if (!following() || running_ || pending_ || !set_->active() || !reader_)
+        return false;
+    if (worker_.joinable())
+        worker_.join();  // ended: it told us so before returning
+    const std::string sql = pesquisaApos(search_, lastId());
+    const std::vector<dataset::FieldDef> fields = set_->fields();
+    running_ = true;
+    runningReader_ = reader_;
+    worker_ = std::thread([this, reader = reader_, sql, fields, generation = generation_] {
+        auto rows = std::make_shared<std::optional<dataset::RowStore>>();
+        std::exception_ptr error;
+        try {
+            rows->emplace(reader->read(sql, fields));
+        } catch (...) {
+            error = std::current_exception();
         }
-        statement_->close();
-    } catch (...) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, rows, error, lost = reader->serverLost()] {
+                checked(generation, std::move(*rows), error, lost);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void LogFollower::checked(unsigned generation, std::optional<dataset::RowStore> rows,
+                          std::exception_ptr error, bool serverLost) {
+    running_ = false;
+    runningReader_.reset();
+    worker_.join();
+    if (generation != generation_)
+        return;
+    if (error) {
         // Turned off first, so that the error box shown for it is the only one.
         stop();
-        try {
-            statement_->close();
-        } catch (...) {
-        }
-        try {
-            throw;
-        } catch (const firebird::DatabaseError& e) {
-            if (onFailure)
-                onFailure(e);
-        } catch (...) {
-        }
-        throw;
-    }
-    if (!more)
+        if (serverLost && onServerLost)
+            onServerLost();
+        if (waited_)
+            failed_ = error;
+        else
+            widgets::runGuarded([&] { std::rethrow_exception(error); });
         return;
+    }
+    if (rows && rows->size() > 0) {
+        pending_ = std::move(rows);
+        takePending();
+    }
+}
 
+void LogFollower::takePending() {
+    // A modal window (the report's preview, an error box) reads the result
+    // as it is: the rows wait for it to close.
+    if (!pending_ || QApplication::activeModalWidget() != nullptr)
+        return;
     // At the end of the grid (or with nothing in it) the operator follows the newest.
     const int shown = grid_->model()->rowCount();
     const bool atEnd = shown == 0 || grid_->currentIndex().row() == shown - 1;
-    set_->append(*more);
-    more.reset();
+    set_->append(*pending_);
+    pending_.reset();
     if (atEnd)
         set_->moveTo(set_->recordCount() - 1);
     emit appended(set_->recordCount());
+}
+
+void LogFollower::check() {
+    if (!following() || !set_->active())
+        return;
+    const auto waitForCheck = [this] {
+        while (running_)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    waited_ = true;
+    failed_ = nullptr;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{waited_};
+    // One already running may have started before what is looked for was written.
+    waitForCheck();
+    takePending();
+    if (startCheck())
+        waitForCheck();
+    if (failed_)
+        std::rethrow_exception(std::exchange(failed_, nullptr));
 }

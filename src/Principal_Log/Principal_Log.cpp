@@ -181,15 +181,12 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
             [&result](const Timeline::Period& p) { result.moveTo(p.firstRow); });
     refreshTimeline();
 
-    follower_ = new LogFollower(result, module.sqlNovos, ui->DBGrid1, this);
+    follower_ = new LogFollower(result, module.BDLog, ui->DBGrid1, this);
     gridCommands_->addCommand(follower_->action());
     connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
-    follower_->onFailure = [&module](const firebird::DatabaseError& e) {
-        if (e.connectionLost())
-            module.BDLog.abandon();
-    };
+    follower_->onServerLost = [&module] { module.BDLog.abandon(); };
 }
 
 // Sorting by a column title is a view of the result: no column is sorted

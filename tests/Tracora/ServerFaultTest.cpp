@@ -22,6 +22,9 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -142,6 +145,54 @@ TEST_F(ServerFaults, StoppedDuringASessionTheNextSearchAfterItsReturnWorks) {
         EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
         EXPECT_EQ(ui().DBMemo1->toPlainText(), "x");
     }
+}
+
+TEST_F(ServerFaults, AServerThatHangsHoldsNeitherTheFollowingWindowNorItsClosing) {
+    ASSERT_TRUE(startViewer());
+    dmLog->BDLog.execute("INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', 'x')");
+    searchUser("ANA");
+    LogFollower* follower = viewer_->mainWindow()->follower();
+    follower->action()->trigger();
+    follower->check();
+    ASSERT_TRUE(follower->following());
+
+    // The server stops answering until the test lets it go on; a follower
+    // that waited for it on the window's thread would be held that long.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kHang = std::chrono::seconds(8);
+    auto thawAt = Clock::now() + kHang;
+    std::mutex mutex;
+    std::thread thaw([&] {
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex);
+                if (Clock::now() >= thawAt)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        server_->thaw();
+    });
+    server_->freeze();
+    const auto waited = Clock::now();
+    QTest::qWait(2 * LogFollower::kIntervalMs + 500);  // a check is waiting meanwhile
+    EXPECT_LT(Clock::now() - waited, kHang / 2) << "the window's events went on";
+    EXPECT_TRUE(follower->following());
+
+    // Closing: the follower ends at once; the data module's own goodbye to
+    // the server waits for the server, which then answers again.
+    {
+        const std::lock_guard lock(mutex);
+        thawAt = Clock::now() + kHang;
+    }
+    const auto closing = Clock::now();
+    std::optional<Clock::duration> followerEnded;
+    QObject::connect(follower, &QObject::destroyed, [&] { followerEnded = Clock::now() - closing; });
+    viewer_.reset();
+    thaw.join();
+    ASSERT_TRUE(followerEnded.has_value());
+    EXPECT_LT(*followerEnded, kHang / 2);
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 
 // Faults that end the viewer's attachments while it works: the server killed,

@@ -97,6 +97,16 @@ void PrivateServer::kill() {
     end(SIGKILL);
 }
 
+void PrivateServer::freeze() {
+    if (running())
+        ::kill(process_->pid(), SIGSTOP);
+}
+
+void PrivateServer::thaw() {
+    if (running())
+        ::kill(process_->pid(), SIGCONT);
+}
+
 void PrivateServer::end(int signal) {
     if (!running())
         return;

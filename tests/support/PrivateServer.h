@@ -25,6 +25,9 @@ class PrivateServer {
     void stop();
     // Ends it at once, as a crash would.
     void kill();
+    // Stops it answering, as a server that hangs would, and lets it go on.
+    void freeze();
+    void thaw();
     bool running() const noexcept { return process_.has_value(); }
 
     // "localhost/port", as the viewer's server setting names it.

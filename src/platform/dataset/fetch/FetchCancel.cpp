@@ -25,6 +25,7 @@ void FetchCancel::reset() noexcept {
     requested_ = false;
     const std::lock_guard lock(mutex_);
     lost_ = nullptr;
+    abandoned_ = false;
 }
 
 void FetchCancel::cancel() noexcept {
@@ -36,7 +37,7 @@ void FetchCancel::cancel() noexcept {
 
 void FetchCancel::add(isc_db_handle* db) noexcept {
     const std::lock_guard lock(mutex_);
-    if (lost_)
+    if (lost_ || abandoned_)
         setCancel(db, fb_cancel_abort);
     else
         clearPendingCancel(db);
@@ -47,7 +48,7 @@ void FetchCancel::remove(isc_db_handle* db) noexcept {
     const std::lock_guard lock(mutex_);
     attachments_.erase(std::remove(attachments_.begin(), attachments_.end(), db),
                        attachments_.end());
-    if (!lost_)
+    if (!lost_ && !abandoned_)
         clearPendingCancel(db);
 }
 
@@ -70,6 +71,14 @@ void FetchCancel::abandonIfLost(const std::exception_ptr& error) noexcept {
         setCancel(db, fb_cancel_abort);
 }
 
+void FetchCancel::abandon() noexcept {
+    requested_ = true;
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    for (isc_db_handle* db : attachments_)
+        setCancel(db, fb_cancel_abort);
+}
+
 std::exception_ptr FetchCancel::lost() const {
     const std::lock_guard lock(mutex_);
     return lost_;
@@ -80,7 +89,7 @@ void FetchCancel::throwCancelled() const {
     // release of the statement instead.
     {
         const std::lock_guard lock(mutex_);
-        if (!lost_)
+        if (!lost_ && !abandoned_)
             for (isc_db_handle* db : attachments_)
                 clearPendingCancel(db);
     }

@@ -34,6 +34,10 @@ class FetchCancel {
     // others it causes say less to the operator.
     void abandonIfLost(const std::exception_ptr& error) noexcept;
     std::exception_ptr lost() const;
+    // Ends every attachment of the fetch, those added later too, until the
+    // next reset: its owner is going away and cannot wait for a link that
+    // may not answer.
+    void abandon() noexcept;
 
     // Throws the server's cancel error when a cancel was asked for.
     void check() const {
@@ -47,6 +51,7 @@ class FetchCancel {
     mutable std::mutex mutex_;
     std::vector<isc_db_handle*> attachments_;
     std::exception_ptr lost_;
+    bool abandoned_ = false;
 };
 
 }  // namespace dataset
