@@ -174,9 +174,18 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
     sortByColumnTitles();
 
     // The timeline follows the grid's rows; a bar makes its period's first entry current.
-    const auto refreshTimeline = [this, &result] { timeline_->setTimeline(makeTimeline(result)); };
+    // Rows that come (a search's as they arrive, following) are only added to it.
+    const auto refreshTimeline = [this, &result] {
+        timelineRows_ = result.recordCount();
+        timeline_->setTimeline(makeTimeline(result));
+    };
     connect(gridModel_, &QAbstractItemModel::modelReset, this, refreshTimeline);
-    connect(gridModel_, &QAbstractItemModel::rowsInserted, this, refreshTimeline);
+    connect(gridModel_, &QAbstractItemModel::rowsInserted, this, [this, &result] {
+        Timeline t = timeline_->timeline();
+        extendTimeline(t, result, timelineRows_);
+        timelineRows_ = result.recordCount();
+        timeline_->setTimeline(std::move(t));
+    });
     connect(timeline_, &TimelineStrip::periodActivated, this,
             [&result](const Timeline::Period& p) { result.moveTo(p.firstRow); });
     refreshTimeline();

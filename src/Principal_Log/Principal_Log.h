@@ -74,6 +74,7 @@ class TfrmPrincipal_Log : public QMainWindow {
     bool shown_ = false;
     LogReportCaptions lastReportCaptions_;
     TimelineStrip* timeline_ = nullptr;
+    std::size_t timelineRows_ = 0;  // the result's rows the timeline has counted
     MemoHighlight* highlight_ = nullptr;
     widgets::ResultSetModel* gridModel_ = nullptr;
     GridCommands* gridCommands_ = nullptr;

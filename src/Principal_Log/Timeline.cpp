@@ -90,3 +90,39 @@ Timeline makeTimeline(const dataset::ResultSet& set) {
     }
     return t;
 }
+
+void extendTimeline(Timeline& t, const dataset::ResultSet& set, std::size_t from) {
+    const int date = set.fieldIndex("DATA");
+    const int time = set.fieldIndex("HORA");
+    const std::size_t n = set.recordCount();
+    // Nothing counted yet: the first rows decide between days and hours.
+    if (t.empty() || from == 0 || from > n || date < 0) {
+        t = makeTimeline(set);
+        return;
+    }
+    for (std::size_t row = from; row < n; ++row) {
+        if (set.isNull(row, date))
+            continue;
+        const int d = set.rawDate(row, date);
+        int key = d;
+        if (t.byHour) {
+            // Another day turns the hours into days.
+            if (d != t.day) {
+                t = makeTimeline(set);
+                return;
+            }
+            if (set.isNull(row, time))
+                continue;
+            key = static_cast<int>(std::min<ISC_TIME>(23, set.rawTime(row, time) / kTicksPerHour));
+        }
+        auto at = std::lower_bound(t.periods.begin(), t.periods.end(), key,
+                                   [](const Timeline::Period& p, int k) { return p.key < k; });
+        if (at == t.periods.end() || at->key != key)
+            at = t.periods.insert(at, {key, 0, row});
+        t.largest = std::max(t.largest, ++at->count);
+    }
+    t.firstKey = t.periods.front().key;
+    t.lastKey = t.periods.back().key;
+    if (!t.byHour)
+        t.day = t.firstKey;  // as made: the earliest day
+}

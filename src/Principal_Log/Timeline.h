@@ -18,6 +18,8 @@ struct Timeline {
         int key;               // the day's number (the server's date) or the hour
         std::uint32_t count;   // entries in the period
         std::size_t firstRow;  // the earliest of them in the result's order
+
+        bool operator==(const Period&) const = default;
     };
 
     bool byHour = false;
@@ -29,7 +31,14 @@ struct Timeline {
     bool empty() const noexcept { return periods.empty(); }
     // "dd/MM/yyyy: N registro(s)" or "dd/MM/yyyy HH:00: N registro(s)".
     QString label(const Period& p) const;
+
+    bool operator==(const Timeline&) const = default;
 };
 
 // From the result's DATA and HORA; empty for a closed or empty set.
 Timeline makeTimeline(const dataset::ResultSet& set);
+
+// The timeline of `set` when `t` was made from its rows before `from` and the
+// others were appended since: counts only those, so a growing result (a
+// search's rows as they come, following) costs what it adds, not its size.
+void extendTimeline(Timeline& t, const dataset::ResultSet& set, std::size_t from);

@@ -103,6 +103,46 @@ TEST(Timeline, DaysWithGapsOrHoursOfTheOneDay) {
                                       "31/03/2014 23:00: 2 registro(s) @0"}));
 }
 
+// Rows appended to a result are counted into its timeline as if it were made
+// again: new days before, between and after, an hourly timeline that stays
+// within its day and one that a new day turns into days.
+TEST(Timeline, ExtendedByAppendedRowsAsIfMadeAgain) {
+    using Entries = std::vector<std::pair<firebird::CivilDate, int>>;
+    struct Case {
+        const char* name;
+        Entries first, appended;
+    };
+    const Case cases[] = {
+        {"days: the same, a later, an earlier and one between",
+         {{{2014, 3, 10}, 8}, {{2014, 3, 12}, 9}},
+         {{{2014, 3, 12}, 1}, {{2014, 3, 20}, 2}, {{2014, 3, 1}, 3}, {{2014, 3, 11}, 4}}},
+        {"hours within the day", {{{2014, 3, 10}, 8}}, {{{2014, 3, 10}, 8}, {{2014, 3, 10}, 3}}},
+        {"hours, then another day", {{{2014, 3, 10}, 8}}, {{{2014, 3, 10}, 9}, {{2014, 3, 9}, 1}}},
+        {"from nothing", {}, {{{2014, 3, 10}, 8}, {{2014, 3, 11}, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries all = c.first;
+        all.insert(all.end(), c.appended.begin(), c.appended.end());
+        dataset::ResultSet set;
+        Timeline t = makeTimeline(logSet(set, c.first));
+        // Appended one at a time and all at once.
+        for (const std::size_t step : {std::size_t{1}, c.appended.size()}) {
+            Timeline grown = t;
+            for (std::size_t from = c.first.size(); from < all.size(); from += step) {
+                dataset::ResultSet now;
+                logSet(now, Entries(all.begin(),
+                                    all.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(all.size(), from + step))));
+                extendTimeline(grown, now, from);
+            }
+            dataset::ResultSet whole;
+            EXPECT_EQ(labels(grown), labels(makeTimeline(logSet(whole, all))));
+            EXPECT_TRUE(grown == makeTimeline(whole));
+        }
+    }
+}
+
 TEST(TimelineStrip, BarsAreAccessibleAndPressable) {
     dataset::ResultSet set;
     logSet(set, {{{2014, 3, 1}, 8}, {{2014, 3, 3}, 8}, {{2014, 3, 3}, 9}, {{2014, 3, 4}, 1}});
