@@ -63,6 +63,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -478,10 +479,12 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
 // a process of its own, so that what it holds counts in no figure of this one.
 class DelayProxy {
   public:
-    explicit DelayProxy(int roundTripMs)
+    // `trace`: the file where the proxy writes each request as it comes.
+    DelayProxy(int roundTripMs, const std::string& trace)
         : port_(testsupport::freeLoopbackPort()),
           process_({.args = {selfDirectory() + "delay_proxy", "--listen", std::to_string(port_),
-                             "--target", "3050", "--delay-ms", std::to_string(roundTripMs / 2)},
+                             "--target", "3050", "--delay-ms", std::to_string(roundTripMs / 2),
+                             "--trace", trace},
                     .out = "/dev/null"}) {
         for (int i = 0; i < 200 && !accepts(); ++i)
             ::usleep(10000);
@@ -522,7 +525,46 @@ struct WindowSearch {
     double firstRows = -1;
     double whole = 0;
     int rows = 0;
+    Clock::time_point pressed;
 };
+// The requests that went through the proxy from `from` for `span` seconds,
+// one line each, as the proxy's trace holds them: when, on which connection
+// (numbered as the proxy accepted them) and how many bytes. The operation of
+// the wire protocol is named up to the link's encryption, which the server
+// asks for by default; after it a request is only its size.
+void printRequests(const std::string& trace, Clock::time_point from, double span) {
+    static const std::map<unsigned, const char*> names{
+        {1, "connect"}, {19, "attach"}, {29, "start transaction"}, {40, "database info"},
+        {63, "execute"}, {65, "fetch"}, {68, "prepare statement"}, {92, "authentication"},
+        {96, "encryption"}};
+    constexpr unsigned kCrypt = 96;
+    std::ifstream in(trace);
+    const long long start =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(from.time_since_epoch()).count();
+    long long at = 0;
+    int connection = 0;
+    std::size_t bytes = 0;
+    unsigned op = 0;
+    std::map<int, bool> encrypted;
+    int requests = 0;
+    while (in >> at >> connection >> bytes >> op) {
+        const double t = static_cast<double>(at - start) / 1e9;
+        const bool secret = encrypted[connection];
+        if (op == kCrypt)
+            encrypted[connection] = true;
+        if (t < 0 || t > span)
+            continue;
+        const auto name = names.find(op);
+        const std::string what = secret                ? "request"
+                                 : name != names.end() ? name->second
+                                                       : "op " + std::to_string(op);
+        std::printf("%28s+%7.1f ms  connection %-3d %-18s %7zu B\n", "", t * 1000, connection,
+                    what.c_str(), bytes);
+        ++requests;
+    }
+    std::printf("%28s%d requests before the first rows\n", "", requests);
+}
+
 WindowSearch searchThroughWindow() {
     TfrmPrincipal_Log window;
     window.bindDataModule(*dmLog);
@@ -542,6 +584,7 @@ WindowSearch searchThroughWindow() {
     });
     watch.start();
     clock.start();
+    out.pressed = Clock::now();
     window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     out.whole = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     out.rows = grid->model()->rowCount();
@@ -624,8 +667,9 @@ WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds)
 void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const std::string& sql,
                  int followSeconds) {
     std::optional<DelayProxy> proxy;
+    const std::string trace = "/tmp/tracora-bench-trace-" + std::to_string(::getpid());
     if (roundTripMs > 0)
-        proxy.emplace(roundTripMs);
+        proxy.emplace(roundTripMs, trace);
     const std::string host = proxy ? "localhost/" + std::to_string(proxy->port()) : "localhost";
     const std::string engine = roundTripMs > 0 ? std::to_string(roundTripMs) + " ms" : "loopback";
     const std::string database = host + ":" + dir + "/SYSTEM.DAT";
@@ -725,6 +769,10 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
           {"  first rows in the grid after \"&Pesquisar\"", fmtSeconds(window.firstRows),
            "at once: 0.2 s", fmtSeconds(0.2), window.firstRows / 0.2,
            roundTripMs == 2 && n <= 100000 ? Goal::AtMost : Goal::None, 1.0, true});
+    if (proxy) {
+        printRequests(trace, window.pressed, window.firstRows);
+        std::filesystem::remove(trace);
+    }
     if (followSeconds > 0 && roundTripMs > 0) {
         const WindowFollow f =
             followThroughWindow("localhost:" + dir + "/SYSTEM.DAT", followSeconds);

@@ -49,7 +49,9 @@ struct Chunk {
 // on as an end written.
 class Pipe {
   public:
-    Pipe(int from, int to, std::chrono::microseconds delay) : from_(from), to_(to), delay_(delay) {}
+    using Watcher = std::function<void(std::string_view)>;
+    Pipe(int from, int to, std::chrono::microseconds delay, Watcher watcher = {})
+        : from_(from), to_(to), delay_(delay), watcher_(std::move(watcher)) {}
 
     void run() {
         std::thread writer([this] { write(); });
@@ -62,6 +64,8 @@ class Pipe {
         std::vector<char> buffer(256 * 1024);
         for (;;) {
             const ssize_t n = ::recv(from_, buffer.data(), buffer.size(), 0);
+            if (n > 0 && watcher_)
+                watcher_(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
             std::unique_lock lock(mutex_);
             if (n <= 0) {
                 ended_ = true;
@@ -113,6 +117,7 @@ class Pipe {
     int from_;
     int to_;
     std::chrono::microseconds delay_;
+    Watcher watcher_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Chunk> queue_;
@@ -202,7 +207,8 @@ void TcpForwarder::acceptLoop() {
             continue;
         }
         Connection& connection = connections_.emplace_back();
-        connection.thread = std::thread([this, client, &connection] { serve(client, connection); });
+        connection.thread = std::thread(
+            [this, client, number = ++accepted_, &connection] { serve(client, number, connection); });
     }
     joinEnded(true);
 }
@@ -218,7 +224,7 @@ void TcpForwarder::joinEnded(bool all) {
     }
 }
 
-void TcpForwarder::serve(int client, Connection& connection) {
+void TcpForwarder::serve(int client, int number, Connection& connection) {
     const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_in target = loopbackAddress(targetPort_);
     if (server < 0 ||
@@ -243,7 +249,10 @@ void TcpForwarder::serve(int client, Connection& connection) {
             reset(server);
         }
     }
-    Pipe up(client, server, delay_);
+    Pipe::Watcher watcher;
+    if (watcher_)
+        watcher = [this, number](std::string_view bytes) { watcher_(number, bytes); };
+    Pipe up(client, server, delay_, std::move(watcher));
     Pipe down(server, client, delay_);
     std::thread back([&] { down.run(); });
     up.run();

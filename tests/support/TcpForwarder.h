@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,12 @@ class TcpForwarder {
     void cut();
     void restore();
 
+    // Told of every piece that arrives from a client, as it arrives, with the
+    // connection's number (from 1, in the order accepted). Set before the
+    // first connection; called on the connections' threads.
+    using Watcher = std::function<void(int connection, std::string_view bytes)>;
+    void watchRequests(Watcher watcher) { watcher_ = std::move(watcher); }
+
   private:
     struct Connection {
         std::thread thread;
@@ -43,11 +51,13 @@ class TcpForwarder {
     };
 
     void acceptLoop();
-    void serve(int client, Connection& connection);
+    void serve(int client, int number, Connection& connection);
     void joinEnded(bool all);
 
     int targetPort_;
     std::chrono::microseconds delay_;
+    Watcher watcher_;
+    int accepted_ = 0;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
