@@ -72,7 +72,10 @@ void LogFollower::stop() {
 
 void LogFollower::toggled(bool on) {
     if (on && set_->active() && !search_.conditions.isEmpty()) {
-        reader_ = std::make_shared<NewEntriesReader>(connection_->connectionParams());
+        // One attachment for every following of the session, kept between
+        // them: made and closed on the window's thread, it would wait for the link.
+        if (!reader_ || reader_->params() != connection_->connectionParams())
+            reader_ = std::make_shared<NewEntriesReader>(connection_->connectionParams());
         timer_.start();
         return;
     }
@@ -86,9 +89,6 @@ void LogFollower::toggled(bool on) {
     pending_.reset();
     if (running_ && runningReader_)
         runningReader_->cancel();
-    // Its attachment is closed by the last one to hold it: a running check's
-    // thread, so the window does not wait for the link.
-    reader_.reset();
 }
 
 double LogFollower::lastId() const {

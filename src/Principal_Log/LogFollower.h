@@ -80,8 +80,8 @@ class LogFollower : public QObject {
     PesquisaMontada search_;
     std::size_t listener_ = 0;
 
-    std::shared_ptr<NewEntriesReader> reader_;  // while following
-    std::shared_ptr<NewEntriesReader> runningReader_;
+    std::shared_ptr<NewEntriesReader> reader_;
+    std::shared_ptr<NewEntriesReader> runningReader_;  // the one `worker_` uses
     std::thread worker_;
     bool running_ = false;  // a check runs on `worker_`
     // Bumped when following stops: a check of an earlier generation brings

@@ -17,6 +17,7 @@ class NewEntriesReader {
   public:
     explicit NewEntriesReader(firebird::ConnectionParams params) : params_(std::move(params)) {}
     NewEntriesReader(const NewEntriesReader&) = delete;
+    const firebird::ConnectionParams& params() const noexcept { return params_; }
     NewEntriesReader& operator=(const NewEntriesReader&) = delete;
 
     // Every row of `sql`, whose columns must be `fields`, texts whole, read

@@ -10,6 +10,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTest>
@@ -116,6 +118,34 @@ TEST_F(MainWindow, FollowingAddsTheSearchsNewEntriesAtTheEndOfTheGrid) {
          at = packet.find(" LOG=\"", at + 1))
         exported += packet[at + 6];
     EXPECT_EQ(exported, "abcde");
+    EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+}
+
+TEST_F(MainWindow, FollowedEntriesWaitWhileAModalWindowReadsTheResult) {
+    insert("ANA", "MSG", "A", "a");
+    show();
+    ui().cbUsers->setEditText("ANA");
+    search();
+    LogFollower* follower = window_->follower();
+    follower->action()->trigger();
+    ASSERT_TRUE(follower->following());
+
+    QDialog modal(window_.get());
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    LogWriter writer(dbDir_.path());
+    writer.write("ANA", "A", "b");
+    follower->check();
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 1) << "the modal window reads the result as it was";
+    EXPECT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+
+    modal.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui().DBGrid1->model()->rowCount() == 2; }, 10000));
+    EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
+    EXPECT_EQ(cell(1, 4), "ANA");
+    follower->check();
+    EXPECT_EQ(ui().DBGrid1->model()->rowCount(), 2) << "and is not asked for again";
     EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 

@@ -17,6 +17,8 @@ struct ConnectionParams {
     // Per-attachment settings of the client library, as lines of its
     // configuration file ("WireCompression=true"); left out when empty.
     std::string config;
+
+    bool operator==(const ConnectionParams&) const = default;
 };
 
 // One database attachment. Move-only; the destructor detaches and never throws.
