@@ -3,6 +3,7 @@
 #include "ResultDescription.h"
 #include "fetch/BackgroundFetch.h"
 #include "fetch/FetchPlan.h"
+#include "fetch/PackedTextFetch.h"
 #include "fetch/RowFetch.h"
 #include "fetch/RowHandover.h"
 
@@ -13,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -114,23 +116,37 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     const std::string& sql = statement_->commandText();
     const std::optional<std::chrono::microseconds> roundTrip = linkRoundTrip();
 
-    firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
-    Fetched out{
-        RowStore(fieldDefs(described.columns())),
-        packetParams(attachment, transaction, sql, described.columns(), connection.params())};
-    if (handover != nullptr)
-        handover->describe(out.rows.fields(), out.params);
-    const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
-    RowFetchOptions options;
-    options.connection = connection.connectionParams();
-    options.handover = handover;
-    options.progress = progress_;
-    options.progressEvery = progressEvery_;
-    options.fetchedRows = &fetchedRows_;
-    options.blobsRead = &blobsRead_;
-    inlined_ = fetchRows(plan, attachment, transaction, described, out.rows, options, cancel_) !=
-               TextWay::Blobs;
-    return out;
+    // Over a slow link the packed texts' attachment, several round trips,
+    // is made while the statements are prepared.
+    std::unique_ptr<PackedTextFetch> attachedTexts;
+    if (packsTextsOver(roundTrip))
+        attachedTexts = std::make_unique<PackedTextFetch>(connection.connectionParams(), cancel_);
+
+    try {
+        firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
+        Fetched out{
+            RowStore(fieldDefs(described.columns())),
+            packetParams(attachment, transaction, sql, described.columns(), connection.params())};
+        if (handover != nullptr)
+            handover->describe(out.rows.fields(), out.params);
+        const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
+        RowFetchOptions options;
+        options.connection = connection.connectionParams();
+        options.attachedTexts = attachedTexts.get();
+        options.handover = handover;
+        options.progress = progress_;
+        options.progressEvery = progressEvery_;
+        options.fetchedRows = &fetchedRows_;
+        options.blobsRead = &blobsRead_;
+        inlined_ = fetchRows(plan, attachment, transaction, described, out.rows, options, cancel_) !=
+                   TextWay::Blobs;
+        return out;
+    } catch (...) {
+        // Before the texts' attachment is ended: it may be made on a
+        // connection the server has ended.
+        cancel_.abandonIfLost(std::current_exception());
+        throw;
+    }
 }
 
 std::optional<std::chrono::microseconds> Provider::linkRoundTrip() {

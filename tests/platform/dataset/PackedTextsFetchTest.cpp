@@ -356,6 +356,35 @@ TEST_F(PackedTextsFetchTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorM
     expectSame(held(set), before);
 }
 
+// Over a slow link the texts' attachment is made before the statement is
+// known; a statement whose texts do not come packed, or that the server
+// refuses, leaves it unused, and it goes with the fetch.
+TEST_F(PackedTextsFetchTest, TheTextsAttachmentMadeAheadGoesWithAFetchThatDoesNotUseIt) {
+    insertText(1, std::string("a"));
+    struct Case {
+        const char* sql;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"SELECT ID, LOG FROM LOG", false},      // not of the plain form
+        {"SELECT * FROM LOG WHERE ID < 0", false},  // no rows
+        {"SELECT * FROM NO_SUCH_TABLE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        firebird::SqlDataSet statement(connection_, c.sql);
+        dataset::Provider provider(statement);
+        provider.setRoundTrip(kSlowLink);
+        dataset::ResultSet set;
+        if (c.refused)
+            EXPECT_THROW(provider.open(set), firebird::DatabaseError);
+        else
+            provider.open(set);
+        EXPECT_EQ(set.active(), !c.refused);
+        EXPECT_EQ(attachmentsOpen(), 1);  // the test's own connection
+    }
+}
+
 TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNextOneWorks) {
     // More long text than the packed texts' attachment reads ahead, so it is
     // still busy when it is cut off.

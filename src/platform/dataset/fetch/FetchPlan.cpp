@@ -2,14 +2,18 @@
 
 namespace dataset {
 
-FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
-                          const std::vector<firebird::ColumnInfo>& columns,
-                          std::size_t inlineLimit) {
+bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip) {
     // Loopback answers in a fraction of a millisecond: a blob read there costs
     // less than the second attachment and the server's packing.
     constexpr std::chrono::microseconds kSlowLink{1000};
+    return roundTrip && *roundTrip >= kSlowLink;
+}
+
+FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
+                          const std::vector<firebird::ColumnInfo>& columns,
+                          std::size_t inlineLimit) {
     FetchPlan plan;
-    if (roundTrip && *roundTrip >= kSlowLink)
+    if (packsTextsOver(roundTrip))
         plan.packed = packedTextQueries(sql, columns);
     plan.inlined = inlineTextQuery(sql, columns, inlineLimit);
     return plan;

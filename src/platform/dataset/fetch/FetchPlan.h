@@ -41,4 +41,8 @@ FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, st
                           const std::vector<firebird::ColumnInfo>& columns,
                           std::size_t inlineLimit);
 
+// Whether the plan for a link of this round trip brings the texts packed,
+// where the statement allows it.
+bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip);
+
 }  // namespace dataset

@@ -17,10 +17,16 @@ constexpr std::size_t kMaxBuffered = 8u << 20;
 
 }  // namespace
 
-PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, std::string sql,
-                                 FetchCancel& cancel)
-    : params_(std::move(params)), sql_(std::move(sql)), cancel_(cancel) {
+PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel)
+    : params_(std::move(params)), cancel_(cancel) {
     thread_ = std::thread([this] { run(); });
+}
+
+void PackedTextFetch::start(std::string sql) {
+    const std::lock_guard lock(mutex_);
+    sql_ = std::move(sql);
+    started_ = true;
+    changed_.notify_all();
 }
 
 PackedTextFetch::~PackedTextFetch() {
@@ -79,15 +85,18 @@ void PackedTextFetch::read() {
     firebird::Attachment attachment = firebird::Attachment::attach(params_);
     isc_db_handle* db = attachment.handle();
     cancel_.add(db);
+    std::string sql;
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         running_ = db;
-        // Stopped while attaching: the cancel above came too early to reach it.
+        changed_.wait(lock, [&] { return started_ || stop_; });
+        // Stopped while attaching, or before the statement was known.
         if (stop_) {
             running_ = nullptr;
             cancel_.remove(db);
             return;
         }
+        sql = sql_;
     }
     auto release = [&] {
         {
@@ -102,7 +111,7 @@ void PackedTextFetch::read() {
         firebird::TransactionOptions options;
         options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
         transaction = firebird::Transaction::start(attachment, options);
-        firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql_);
+        firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql);
         statement.execute();
         const int columns = static_cast<int>(statement.columns().size());
         PackedTextReader reader;

@@ -26,9 +26,12 @@ class FetchCancel;
 // itself names; for any other the caller reads the row's blob instead.
 class PackedTextFetch {
   public:
-    // Starts reading at once. The operator's cancel reaches the attachment too.
-    // `sql` is the packing block of PackedTextQueries.
-    PackedTextFetch(firebird::ConnectionParams params, std::string sql, FetchCancel& cancel);
+    // Starts attaching at once, so that over a slow link the attachment is
+    // made while the rows' statements are prepared; the reading waits for
+    // start(). The operator's cancel reaches the attachment too.
+    PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel);
+    // Starts reading `sql`, the packing block of PackedTextQueries; once.
+    void start(std::string sql);
     // Stops the reading and waits for it; the attachment is gone after.
     ~PackedTextFetch();
     PackedTextFetch(const PackedTextFetch&) = delete;
@@ -59,6 +62,7 @@ class PackedTextFetch {
     std::size_t buffered_ = 0;
     bool full_ = false;  // the reader waits for room
     bool ended_ = false;
+    bool started_ = false;
     bool stop_ = false;
     std::exception_ptr error_;
     isc_db_handle* running_ = nullptr;  // the attachment while it reads

@@ -135,11 +135,18 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
     firebird::Statement& run = taken ? taken->rows : described;
     const Layout& layout = taken ? taken->layout : asItIs;
 
-    std::unique_ptr<PackedTextFetch> packed;
-    if (taken && taken->way == TextWay::Packed)
-        packed = std::make_unique<PackedTextFetch>(options.connection, plan.packed->texts, cancel);
+    std::unique_ptr<PackedTextFetch> own;
+    PackedTextFetch* packed = nullptr;
+    if (taken && taken->way == TextWay::Packed) {
+        packed = options.attachedTexts;
+        if (packed == nullptr) {
+            own = std::make_unique<PackedTextFetch>(options.connection, cancel);
+            packed = own.get();
+        }
+        packed->start(plan.packed->texts);
+    }
     try {
-        copyRows(run, layout, packed.get(), rows, options, cancel);
+        copyRows(run, layout, packed, rows, options, cancel);
     } catch (...) {
         // While the packed texts are still read: a reading stuck on a server
         // that stopped reading would never stop.

@@ -18,11 +18,15 @@ class Transaction;
 namespace dataset {
 
 class FetchCancel;
+class PackedTextFetch;
 class RowHandover;
 
 struct RowFetchOptions {
     // The packed texts' attachment is made with these.
     firebird::ConnectionParams connection;
+    // When set, that attachment made ahead: started when the texts come
+    // packed, else left for its owner to end.
+    PackedTextFetch* attachedTexts = nullptr;
     // Called with the rows fetched so far every `progressEvery` rows.
     std::function<void(std::size_t)> progress;
     std::size_t progressEvery = 5000;
