@@ -565,13 +565,19 @@ void printRequests(const std::string& trace, Clock::time_point from, double span
     std::printf("%28s%d requests before the first rows\n", "", requests);
 }
 
-WindowSearch searchThroughWindow() {
-    TfrmPrincipal_Log window;
+// The main window shown on the data module, its filter set to the
+// benchmark's statement; returns its grid.
+QTableView* prepareWindow(TfrmPrincipal_Log& window) {
     window.bindDataModule(*dmLog);
     window.show();
     QApplication::processEvents();
     window.findChild<QLineEdit*>(QStringLiteral("edData1"))->setText(QStringLiteral("01/01/2000"));
-    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    return window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+}
+
+WindowSearch searchThroughWindow() {
+    TfrmPrincipal_Log window;
+    QTableView* grid = prepareWindow(window);
     WindowSearch out;
     QElapsedTimer clock;
     // Looks at the grid while the search runs: the window lets events through
@@ -605,11 +611,7 @@ struct WindowFollow {
 };
 WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds) {
     TfrmPrincipal_Log window;
-    window.bindDataModule(*dmLog);
-    window.show();
-    QApplication::processEvents();
-    window.findChild<QLineEdit*>(QStringLiteral("edData1"))->setText(QStringLiteral("01/01/2000"));
-    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    QTableView* grid = prepareWindow(window);
     window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     const int before = grid->model()->rowCount();
     window.follower()->action()->trigger();
