@@ -2,6 +2,8 @@
 #include "dataset/ResultSet.h"
 #include "dataset/Values.h"
 
+#include "LogFields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 
 namespace {
 
-using dataset::FieldType;
 
 // One entry of the log, as the clipboard's text and HTML take it.
 struct Entry {
@@ -22,13 +23,7 @@ struct Entry {
 };
 
 dataset::ResultSet& logSet(dataset::ResultSet& set, const std::vector<Entry>& entries) {
-    dataset::RowStore rows({{"ID", FieldType::Float, 0, true},
-                            {"DATA", FieldType::Date, 0, false},
-                            {"HORA", FieldType::Time, 0, false},
-                            {"USUARIO", FieldType::String, 30, false},
-                            {"ACAO", FieldType::String, 8, false},
-                            {"TABELA", FieldType::String, 31, false},
-                            {"LOG", FieldType::Memo, 0, false}});
+    dataset::RowStore rows(testsupport::logFields());
     double id = 1;
     for (const Entry& e : entries) {
         dataset::Value table = nullptr;

@@ -1,20 +1,15 @@
 #include "dataset/RowStore.h"
 #include "dataset/Values.h"
 
+#include "LogFields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-using dataset::FieldType;
-
-std::vector<dataset::FieldDef> logFields() {
-    return {{"ID", FieldType::Float, 0, true},     {"DATA", FieldType::Date, 0, false},
-            {"HORA", FieldType::Time, 0, false},   {"USUARIO", FieldType::String, 30, false},
-            {"ACAO", FieldType::String, 8, false}, {"TABELA", FieldType::String, 31, false},
-            {"LOG", FieldType::Memo, 0, false}};
-}
+using testsupport::logFields;
 
 TEST(RowStore, KeepsEveryValueOfEveryRowAndNullsReadAsEmpty) {
     dataset::RowStore rows(logFields());

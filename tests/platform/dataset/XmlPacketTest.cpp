@@ -1,13 +1,14 @@
 #include "dataset/ResultSet.h"
 #include "dataset/XmlPacket.h"
 
+#include "LogFields.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-using dataset::FieldType;
 using dataset::TimeValue;
 using dataset::Value;
 using firebird::CivilDate;
@@ -27,13 +28,7 @@ const std::string kHead =
 const std::string kTail = "</ROWDATA></DATAPACKET>";
 
 dataset::RowStore logRows() {
-    return dataset::RowStore({{"ID", FieldType::Float, 0, true},
-                              {"DATA", FieldType::Date, 0, false},
-                              {"HORA", FieldType::Time, 0, false},
-                              {"USUARIO", FieldType::String, 30, false},
-                              {"ACAO", FieldType::String, 8, false},
-                              {"TABELA", FieldType::String, 31, false},
-                              {"LOG", FieldType::Memo, 0, false}});
+    return dataset::RowStore(testsupport::logFields());
 }
 
 std::string packetOf(dataset::RowStore rows, dataset::PacketParams params = {{1}, {1}, {1}, 0}) {
