@@ -14,6 +14,8 @@ struct FiltrosPesquisa {
     QString hora1, hora2;  // "  :  " when blank
     QString acao, usuario, tabela;
     QString conteudo;
+
+    bool operator==(const FiltrosPesquisa&) const = default;
 };
 
 // Which field a refused search points the operator to.

@@ -9,6 +9,7 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "FilterFromValue.h"
 #include "GridCommands.h"
 #include "LogFollower.h"
 #include "LogReport.h"
@@ -30,6 +31,7 @@
 #include "widgets/InputBlocker.h"
 #include "widgets/ResultSetModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -196,6 +198,120 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
     follower_->onServerLost = [&module] { module.BDLog.abandon(); };
+    makeInvestigationCommands();
+}
+
+// Narrowing a search without retyping it: from a cell, from a period of the
+// timeline, and back and forward through the session's searches.
+void TfrmPrincipal_Log::makeInvestigationCommands() {
+    auto* filter = new QAction(QStringLiteral("&Filtrar por este valor"), this);
+    filter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    filter->setShortcutContext(Qt::WidgetShortcut);
+    connect(filter, &QAction::triggered, this, widgets::guarded([this] { filterByCurrentCell(); }));
+    gridCommands_->addCommand(filter);
+
+    back_ = new QAction(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Voltar"),
+                        this);
+    back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    forward_ =
+        new QAction(QIcon::fromTheme(QStringLiteral("go-next")), QStringLiteral("Avançar"), this);
+    forward_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    for (QAction* a : {back_, forward_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setEnabled(false);
+        addAction(a);
+        gridCommands_->addCommand(a);
+    }
+    connect(back_, &QAction::triggered, this, widgets::guarded([this] { searchBack(); }));
+    connect(forward_, &QAction::triggered, this, widgets::guarded([this] { searchForward(); }));
+
+    auto* period = new QAction(QStringLiteral("&Pesquisar o período escolhido"), this);
+    connect(period, &QAction::triggered, this, [this] {
+        const auto [first, last] = timeline_->selection();
+        if (first <= last)
+            timeline_->choose(first, last);
+    });
+    connect(timeline_, &TimelineStrip::periodChosen, this, [this](int first, int last) {
+        widgets::runGuarded([&] {
+            setFiltros(filtrosDoPeriodo(filtros(), timeline_->timeline(), first, last));
+            search(true);
+        });
+    });
+    timeline_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    timeline_->addActions({period, back_, forward_});
+    QWidget::setTabOrder(ui->BitBtn4, timeline_);
+    QWidget::setTabOrder(timeline_, ui->DBGrid1);
+}
+
+FiltrosPesquisa TfrmPrincipal_Log::filtros() const {
+    return FiltrosPesquisa{ui->edData1->text(),          ui->edData2->text(),
+                           ui->edHora1->text(),          ui->edHora2->text(),
+                           ui->cbAcao->currentText(),    ui->cbUsers->currentText(),
+                           ui->cbTabelas->currentText(), ui->edConteudo->text()};
+}
+
+void TfrmPrincipal_Log::setFiltros(const FiltrosPesquisa& f) {
+    ui->edData1->setText(f.data1);
+    ui->edData2->setText(f.data2);
+    ui->edHora1->setText(f.hora1);
+    ui->edHora2->setText(f.hora2);
+    ui->cbAcao->setEditText(f.acao);
+    ui->cbUsers->setEditText(f.usuario);
+    ui->cbTabelas->setEditText(f.tabela);
+    ui->edConteudo->setText(f.conteudo);
+}
+
+void TfrmPrincipal_Log::filterByValue(const QString& field, const QString& value) {
+    applyValueFilter(field, value);
+}
+
+void TfrmPrincipal_Log::filterByCurrentCell() {
+    const QModelIndex cell = ui->DBGrid1->currentIndex();
+    const dataset::ResultSet& set = dmLog->cdsPesq;
+    if (!cell.isValid() || !set.active() || set.recordCount() == 0)
+        return;
+    const int field = gridModel_->field(cell.column());
+    if (field < 0)
+        return;
+    const std::size_t row = gridModel_->setRow(cell.row());
+    const QString name = QString::fromStdString(set.fields()[static_cast<std::size_t>(field)].name);
+    std::optional<QString> value;
+    if (!set.isNull(row, field))
+        value = widgets::ResultSetModel::displayText(set, row, field);
+    applyValueFilter(name, value);
+}
+
+void TfrmPrincipal_Log::applyValueFilter(const QString& field,
+                                         const std::optional<QString>& value) {
+    QComboBox* list = field == u"USUARIO"  ? ui->cbUsers
+                      : field == u"ACAO"   ? ui->cbAcao
+                      : field == u"TABELA" ? ui->cbTabelas
+                                           : nullptr;
+    QStringList items;
+    for (int i = 0; list != nullptr && i < list->count(); ++i)
+        items << list->itemText(i);
+    const FiltroDoValor chosen = filtroDoValor(filtros(), field, value, items);
+    if (!chosen.ok()) {
+        widgets::showMessage(widgets::MessageIcon::Information, QStringLiteral("Atenção"),
+                             chosen.message);
+        return;
+    }
+    setFiltros(chosen.filtros);
+    search(true);
+}
+
+void TfrmPrincipal_Log::searchBack() {
+    if (const auto f = history_.back()) {
+        setFiltros(*f);
+        search(false);
+    }
+}
+
+void TfrmPrincipal_Log::searchForward() {
+    if (const auto f = history_.forward()) {
+        setFiltros(*f);
+        search(false);
+    }
 }
 
 // Sorting by a column title is a view of the result: no column is sorted
@@ -312,11 +428,12 @@ void TfrmPrincipal_Log::fillList(QComboBox* list, const char* statement) {
 }
 
 void TfrmPrincipal_Log::BitBtn1Click() {
-    const FiltrosPesquisa filtros{ui->edData1->text(),          ui->edData2->text(),
-                                  ui->edHora1->text(),          ui->edHora2->text(),
-                                  ui->cbAcao->currentText(),    ui->cbUsers->currentText(),
-                                  ui->cbTabelas->currentText(), ui->edConteudo->text()};
-    const PesquisaMontada pesquisa = montaPesquisa(filtros);
+    search(true);
+}
+
+void TfrmPrincipal_Log::search(bool remember) {
+    const FiltrosPesquisa f = filtros();
+    const PesquisaMontada pesquisa = montaPesquisa(f);
     if (!pesquisa.ok()) {
         widgets::showMessage(widgets::MessageIcon::Information, QStringLiteral("Atenção"),
                              pesquisa.message);
@@ -338,6 +455,10 @@ void TfrmPrincipal_Log::BitBtn1Click() {
         }
         return;
     }
+    if (remember)
+        history_.add(f);
+    back_->setEnabled(history_.canGoBack());
+    forward_->setEnabled(history_.canGoForward());
     dmLog->cdsPesq.close();
     follower_->setSearch(pesquisa);
     highlight_->setFilter(pesquisa.textFilter);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "LogReport.h"
+#include "Pesquisa.h"
+#include "SearchHistory.h"
 
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfrmPrincipal_Log;
@@ -48,6 +51,18 @@ class TfrmPrincipal_Log : public QMainWindow {
     void BitBtn4Click();  // export XML
     void SpeedButton1Click();
 
+    // The eight filter fields' texts, and setting them without searching.
+    FiltrosPesquisa filtros() const;
+    void setFiltros(const FiltrosPesquisa& filtros);
+    // Puts a value of the result into its field's filter and searches again;
+    // a value no filter holds exactly is refused with a message.
+    void filterByValue(const QString& field, const QString& value);
+    // The same with the grid's current cell.
+    void filterByCurrentCell();
+    // The searches before and after the one shown, searched again.
+    void searchBack();
+    void searchForward();
+
     std::unique_ptr<Ui::TfrmPrincipal_Log> ui;
     // Writes the count line, which grows to hold its text whole.
     void showCount(const QString& text);
@@ -70,6 +85,11 @@ class TfrmPrincipal_Log : public QMainWindow {
     void layOutResult();
     void sortByColumnTitles();
     void runSearch();
+    // Searches with the filters in the fields; a search the operator made,
+    // not one gone back or forward to, is remembered.
+    void search(bool remember);
+    void applyValueFilter(const QString& field, const std::optional<QString>& value);
+    void makeInvestigationCommands();
     void fillList(class QComboBox* list, const char* statement);
     bool shown_ = false;
     LogReportCaptions lastReportCaptions_;
@@ -79,6 +99,9 @@ class TfrmPrincipal_Log : public QMainWindow {
     widgets::ResultSetModel* gridModel_ = nullptr;
     GridCommands* gridCommands_ = nullptr;
     LogFollower* follower_ = nullptr;
+    SearchHistory history_;
+    QAction* back_ = nullptr;
+    QAction* forward_ = nullptr;
 };
 
 extern TfrmPrincipal_Log* frmPrincipal_Log;

@@ -15,10 +15,14 @@ constexpr ISC_TIME kTicksPerHour = 3600 * ISC_TIME_SECONDS_PRECISION;
 
 }  // namespace
 
-QString Timeline::label(const Period& p) const {
+QString Timeline::dayText(int day) {
     std::string text;
-    const auto d = firebird::civilFromIscDate(byHour ? day : p.key);
-    QString s = QString::fromLatin1(dataset::dateText(d.year, d.month, d.day, text));
+    const auto d = firebird::civilFromIscDate(day);
+    return QString::fromLatin1(dataset::dateText(d.year, d.month, d.day, text));
+}
+
+QString Timeline::label(const Period& p) const {
+    QString s = dayText(byHour ? day : p.key);
     if (byHour)
         s += QStringLiteral(" %1:00").arg(p.key, 2, 10, QLatin1Char('0'));
     return s + QStringLiteral(": %1 registro(s)").arg(p.count);

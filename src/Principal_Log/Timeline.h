@@ -31,6 +31,8 @@ struct Timeline {
     bool empty() const noexcept { return periods.empty(); }
     // "dd/MM/yyyy: N registro(s)" or "dd/MM/yyyy HH:00: N registro(s)".
     QString label(const Period& p) const;
+    // "dd/MM/yyyy" of the server's date `day`.
+    static QString dayText(int day);
 
     bool operator==(const Timeline&) const = default;
 };

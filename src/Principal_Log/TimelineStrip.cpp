@@ -1,7 +1,9 @@
 #include "TimelineStrip.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -107,6 +109,7 @@ TimelineStrip::TimelineStrip(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Linha do tempo"));
     setFixedHeight(40);
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 TimelineStrip::~TimelineStrip() {
@@ -125,6 +128,9 @@ void TimelineStrip::setTimeline(Timeline timeline) {
     dropBarInterfaces();
     timeline_ = std::move(timeline);
     bars_.assign(timeline_.periods.size(), 0);
+    selection_ = {1, 0};
+    dragging_ = false;
+    cursor_ = anchor_ = timeline_.empty() ? -1 : 0;
     QToolTip::hideText();
     update();
     if (QAccessible::isActive()) {
@@ -189,19 +195,125 @@ void TimelineStrip::activate(int period) {
         emit periodActivated(timeline_.periods[static_cast<std::size_t>(period)]);
 }
 
+void TimelineStrip::choose(int first, int last) {
+    if (timeline_.empty())
+        return;
+    first = std::max(first, timeline_.firstKey);
+    last = std::min(last, timeline_.lastKey);
+    if (first > last)
+        return;
+    selection_ = {first, last};
+    update();
+    emit periodChosen(first, last);
+}
+
+int TimelineStrip::keyAt(int x) const {
+    const double span = timeline_.lastKey - timeline_.firstKey + 1;
+    const int key = timeline_.firstKey + static_cast<int>(std::floor(x * span / width()));
+    return std::clamp(key, timeline_.firstKey, timeline_.lastKey);
+}
+
 void TimelineStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
+    if (!timeline_.empty() && selection_.first <= selection_.second) {
+        const int x0 = slotColumns(selection_.first).first;
+        const int x1 = slotColumns(selection_.second).second;
+        p.fillRect(QRect(x0, 0, x1 - x0, height()), palette().highlight().color().lighter(160));
+    }
     p.setPen(palette().mid().color());
     p.drawLine(0, height() - 1, width(), height() - 1);
     for (int i = 0; i < static_cast<int>(timeline_.periods.size()); ++i)
         p.fillRect(barRect(i), QColor(0, 0, 128));
+    if (hasFocus() && cursor_ >= 0) {
+        const QRect bar = barRect(cursor_);
+        p.setPen(QPen(palette().text().color(), 1, Qt::DotLine));
+        p.drawRect(QRect(bar.left(), 0, bar.width(), height() - 1).adjusted(-1, 0, 0, 0));
+    }
 }
 
 void TimelineStrip::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        activate(periodAt(event->position().toPoint()));
+    if (event->button() == Qt::LeftButton) {
+        pressX_ = event->position().toPoint().x();
+        dragging_ = false;
+    }
     QWidget::mousePressEvent(event);
+}
+
+void TimelineStrip::mouseMoveEvent(QMouseEvent* event) {
+    const int x = event->position().toPoint().x();
+    if (pressX_ >= 0 && !timeline_.empty() &&
+        (dragging_ || std::abs(x - pressX_) >= QApplication::startDragDistance())) {
+        dragging_ = true;
+        const int a = keyAt(pressX_);
+        const int b = keyAt(x);
+        selection_ = {std::min(a, b), std::max(a, b)};
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TimelineStrip::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressX_ >= 0) {
+        const int from = pressX_;
+        pressX_ = -1;
+        if (dragging_) {
+            dragging_ = false;
+            const int a = keyAt(from);
+            const int b = keyAt(event->position().toPoint().x());
+            choose(std::min(a, b), std::max(a, b));
+        } else {
+            activate(periodAt(QPoint(from, event->position().toPoint().y())));
+        }
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TimelineStrip::moveCursor(int to, bool widen) {
+    const int bars = static_cast<int>(timeline_.periods.size());
+    if (bars == 0)
+        return;
+    cursor_ = std::clamp(to, 0, bars - 1);
+    if (!widen || anchor_ < 0)
+        anchor_ = cursor_;
+    const auto& ps = timeline_.periods;
+    selection_ = std::minmax(ps[static_cast<std::size_t>(anchor_)].key,
+                             ps[static_cast<std::size_t>(cursor_)].key);
+    update();
+    const QRect bar = barRect(cursor_);
+    QToolTip::showText(mapToGlobal(bar.topRight()),
+                       timeline_.label(ps[static_cast<std::size_t>(cursor_)]), this, bar);
+}
+
+void TimelineStrip::keyPressEvent(QKeyEvent* event) {
+    const bool widen = event->modifiers().testFlag(Qt::ShiftModifier);
+    switch (event->key()) {
+        case Qt::Key_Left:
+            moveCursor(cursor_ - 1, widen);
+            return;
+        case Qt::Key_Right:
+            moveCursor(cursor_ + 1, widen);
+            return;
+        case Qt::Key_Home:
+            moveCursor(0, widen);
+            return;
+        case Qt::Key_End:
+            moveCursor(static_cast<int>(timeline_.periods.size()) - 1, widen);
+            return;
+        case Qt::Key_Space:
+            activate(cursor_);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (cursor_ >= 0) {
+                if (selection_.first > selection_.second)
+                    moveCursor(cursor_, false);
+                choose(selection_.first, selection_.second);
+            }
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 bool TimelineStrip::event(QEvent* event) {
