@@ -13,7 +13,8 @@ void NewEntriesReader::abandon() noexcept {
 }
 
 dataset::RowStore NewEntriesReader::read(const std::string& sql,
-                                         const std::vector<dataset::FieldDef>& fields) {
+                                         const std::vector<dataset::FieldDef>& fields,
+                                         const std::vector<std::string>& params) {
     cancel_.reset();
     if (closing_)
         cancel_.abandon();
@@ -38,7 +39,7 @@ dataset::RowStore NewEntriesReader::read(const std::string& sql,
         statement.emplace(firebird::Statement::prepare(attachment_, *transaction, sql));
         dataset::RowStore rows(fields);
         std::vector<std::string> blobs;
-        statement->execute();
+        statement->execute(params);
         while (statement->fetch()) {
             cancel_.check();
             dataset::appendCurrentRow(*statement, rows, blobs);

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-// Reads the entries a follower looks for, on an attachment of its own, so the
-// check can run on a thread of its own while the window goes on using the
-// search's connection. Attached at the first read; one read at a time.
+// Reads entries on an attachment of its own: those a follower looks for, so
+// the check can run on a thread of its own while the window goes on using the
+// search's connection, and those around an entry, apart from the search.
+// Attached at the first read; one read at a time.
 class NewEntriesReader {
   public:
     explicit NewEntriesReader(firebird::ConnectionParams params) : params_(std::move(params)) {}
@@ -21,9 +22,11 @@ class NewEntriesReader {
     NewEntriesReader& operator=(const NewEntriesReader&) = delete;
 
     // Every row of `sql`, whose columns must be `fields`, texts whole, read
-    // in a transaction of its own that sees what others committed. A failure
-    // throws; after a lost connection the next read attaches again.
-    dataset::RowStore read(const std::string& sql, const std::vector<dataset::FieldDef>& fields);
+    // in a transaction of its own that sees what others committed; `params`
+    // are the values of its "?" placeholders. A failure throws; after a lost
+    // connection the next read attaches again.
+    dataset::RowStore read(const std::string& sql, const std::vector<dataset::FieldDef>& fields,
+                           const std::vector<std::string>& params = {});
 
     // Whether the last read failed because the server could not be reached
     // or ended the connection.

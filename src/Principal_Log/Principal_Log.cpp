@@ -9,6 +9,7 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "ContextWindow.h"
 #include "FilterFromValue.h"
 #include "GridCommands.h"
 #include "LogFollower.h"
@@ -209,6 +210,11 @@ void TfrmPrincipal_Log::makeInvestigationCommands() {
     filter->setShortcutContext(Qt::WidgetShortcut);
     connect(filter, &QAction::triggered, this, widgets::guarded([this] { filterByCurrentCell(); }));
     gridCommands_->addCommand(filter);
+    auto* context = new QAction(QStringLiteral("Mostrar &contexto"), this);
+    context->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    context->setShortcutContext(Qt::WidgetShortcut);
+    connect(context, &QAction::triggered, this, widgets::guarded([this] { showContext(); }));
+    gridCommands_->addCommand(context);
 
     back_ = new QAction(QIcon::fromTheme(QStringLiteral("go-previous")), QStringLiteral("Voltar"),
                         this);
@@ -298,6 +304,28 @@ void TfrmPrincipal_Log::applyValueFilter(const QString& field,
     }
     setFiltros(chosen.filtros);
     search(true);
+}
+
+ContextWindow* TfrmPrincipal_Log::showContext() {
+    const dataset::ResultSet& set = dmLog->cdsPesq;
+    const int id = set.fieldIndex("ID");
+    const int user = set.fieldIndex("USUARIO");
+    if (!set.active() || set.eof() || id < 0 || user < 0)
+        return nullptr;
+    const std::size_t row = set.currentRow();
+    std::optional<std::string> userBytes;
+    if (!set.isNull(row, user))
+        userBytes = std::string(set.text(row, user));
+    auto* window = new ContextWindow(dmLog->BDLog.connectionParams(), set.fields(),
+                                     set.floatValue(row, id), std::move(userBytes), this);
+    try {
+        window->reload();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    window->show();
+    return window;
 }
 
 void TfrmPrincipal_Log::searchBack() {

@@ -59,6 +59,9 @@ class TfrmPrincipal_Log : public QMainWindow {
     void filterByValue(const QString& field, const QString& value);
     // The same with the grid's current cell.
     void filterByCurrentCell();
+    // The entries around the current one in a window of their own; none
+    // when there is no current entry.
+    class ContextWindow* showContext();
     // The searches before and after the one shown, searched again.
     void searchBack();
     void searchForward();

@@ -1,13 +1,23 @@
 #include "MainWindowFixture.h"
 
+#include "Principal_Log/ContextWindow.h"
 #include "Principal_Log/GridCommands.h"
 #include "Principal_Log/TimelineStrip.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 // Narrowing a search from what the window shows: a cell, a period of the
 // timeline, and the searches before and after.
@@ -179,6 +189,83 @@ TEST_F(MainWindow, APeriodChosenOnTheTimelineBecomesTheSearchsPeriod) {
     QTest::keyClick(strip, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(ui().edHora1->text(), "  :  ");
     EXPECT_EQ(count(), "-> 2 registro(s) encontrado(s)");
+}
+
+// The IDs of a result, in its order.
+std::vector<double> ids(const dataset::ResultSet& set) {
+    std::vector<double> out;
+    for (std::size_t r = 0; r < set.recordCount(); ++r)
+        out.push_back(set.floatValue(r, set.fieldIndex("ID")));
+    return out;
+}
+
+TEST_F(MainWindow, TheEntriesAroundOneComeInLogOrderWhateverTheFilters) {
+    for (int i = 0; i < 80; ++i)
+        insert(i % 3 == 0 ? "ANA" : "BIA", "INC", "T", "e" + std::to_string(i));
+    show();
+    // The plain query: every ID and user in the log's order.
+    std::vector<double> all;
+    std::vector<std::string> users;
+    auto& q = module_->sqlAux;
+    q.setCommandText("SELECT ID, USUARIO FROM LOG ORDER BY ID");
+    q.open();
+    for (; !q.eof(); q.next()) {
+        all.push_back(std::stod(q.fieldAsText(0)));
+        users.push_back(q.fieldAsText(1));
+    }
+    q.close();
+    ASSERT_EQ(all.size(), 80u);
+
+    ui().edConteudo->setText("e39");
+    search();
+    ASSERT_EQ(count(), "-> 1 registro(s) encontrado(s)");
+    const std::string statement = module_->sqlPesq.commandText();
+    ui().DBGrid1->setFocus();
+    QTest::keyClick(ui().DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    ContextWindow* context = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* c = qobject_cast<ContextWindow*>(w); c != nullptr && c->isVisible())
+            context = c;
+    }
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->windowTitle(), "Contexto do registro");
+    EXPECT_FALSE(context->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the main window stays usable";
+
+    const std::vector<double> expected(all.begin() + 14, all.begin() + 65);
+    EXPECT_EQ(ids(context->entries()), expected);
+    EXPECT_EQ(context->entries().currentRow(), 25u);
+    EXPECT_EQ(context->memo()->toPlainText(), "e39");
+    EXPECT_TRUE(context->grid()->model()->index(25, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(context->grid()->model()->index(24, 0).data(Qt::FontRole).value<QFont>().bold());
+
+    // More each way, up to the ends of the log.
+    context->earlier()->click();
+    EXPECT_EQ(ids(context->entries()), std::vector<double>(all.begin(), all.begin() + 65));
+    EXPECT_FALSE(context->earlier()->isEnabled());
+    EXPECT_EQ(context->memo()->toPlainText(), "e39") << "the same entry stays current";
+    context->later()->click();
+    EXPECT_EQ(ids(context->entries()), all);
+    EXPECT_FALSE(context->later()->isEnabled());
+    EXPECT_TRUE(context->status()->text().contains("fim do log"));
+
+    // Only the entry's user: the 25 of hers before it and after it, or fewer.
+    context->onlyUser()->setChecked(true);
+    std::vector<double> hers;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (users[i] == users[39])
+            hers.push_back(all[i]);
+    }
+    const long at = std::find(hers.begin(), hers.end(), all[39]) - hers.begin();
+    const long size = static_cast<long>(hers.size());
+    EXPECT_EQ(ids(context->entries()), std::vector<double>(hers.begin() + std::max(0L, at - 25),
+                                                           hers.begin() + std::min(at + 26, size)));
+    EXPECT_EQ(context->memo()->toPlainText(), "e39");
+
+    // The search's own statement and result are untouched.
+    EXPECT_EQ(module_->sqlPesq.commandText(), statement);
+    EXPECT_EQ(module_->cdsPesq.recordCount(), 1u);
+    context->close();
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ class ResultSet {
     std::size_t bytesHeld() const noexcept { return rows_ ? rows_->bytesHeld() : 0; }
     std::size_t rowBytes() const noexcept { return rows_ ? rows_->rowBytes() : 0; }
 
-  private:
+    // The open set's rows; throws when it is closed.
     const RowStore& rows() const;
+
+  private:
     void notify(ResultSetEvent event);
 
     std::optional<RowStore> rows_;

@@ -122,10 +122,29 @@ void Statement::bindOutput() {
 }
 
 void Statement::execute() {
+    execute({});
+}
+
+void Statement::execute(const std::vector<std::string>& params) {
+    std::unique_ptr<char[]> input;
+    if (!params.empty()) {
+        input = allocSqlda(static_cast<int>(params.size()));
+        XSQLDA* da = asSqlda(input);
+        da->sqld = da->sqln;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            // The wire carries a text of up to this many bytes.
+            if (params[i].size() > 32767)
+                throw DatabaseError("A parameter is longer than 32767 bytes", 0, 0);
+            XSQLVAR& v = da->sqlvar[i];
+            v.sqltype = SQL_TEXT;
+            v.sqllen = static_cast<ISC_SHORT>(params[i].size());
+            v.sqldata = const_cast<char*>(params[i].data());
+        }
+    }
     StatusVector sv;
     closeCursor();
     isc_dsql_execute2(sv.get(), transaction_->handle(), handle_.get(),
-                      static_cast<unsigned short>(dialect_), nullptr, nullptr);
+                      static_cast<unsigned short>(dialect_), asSqlda(input), nullptr);
     sv.check();
     cursorOpen_ = returnsRows_;
 }

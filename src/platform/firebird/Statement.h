@@ -57,6 +57,9 @@ public:
 
     // Runs the statement; for a query this opens its cursor.
     void execute();
+    // The same with a value for each "?" of the statement, in order, given as
+    // text that the server converts to the placeholder's type.
+    void execute(const std::vector<std::string>& params);
     // Moves to the next row; false at the end of the rows.
     bool fetch();
     void closeCursor() noexcept;
