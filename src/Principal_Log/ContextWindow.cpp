@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -107,9 +108,13 @@ ContextWindow::ContextWindow(firebird::ConnectionParams params,
     source_->setDataSet(&set_);
     source_->bindGrid(grid_, model_);
     source_->bindField(memo_, QStringLiteral("LOG"));
-    grid_->setColumnWidth(0, 65);
-    grid_->setColumnWidth(1, 50);
+    grid_->setColumnWidth(0, 80);
+    grid_->setColumnWidth(1, 65);
     grid_->setColumnWidth(2, 60);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    setFocusProxy(grid_);
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 
     connect(onlyUser_, &QCheckBox::toggled, this, widgets::guarded([this] { reload(); }));
     connect(earlier_, &QPushButton::clicked, this, widgets::guarded([this] { loadEarlier(); }));
@@ -188,7 +193,7 @@ void ContextWindow::tellEnds() {
         ends << QStringLiteral("início do log");
     if (atEnd_)
         ends << QStringLiteral("fim do log");
-    QString text = QStringLiteral("%1 registro(s)").arg(set_.recordCount());
+    QString text = QStringLiteral("%1 registro(s), o escolhido em negrito").arg(set_.recordCount());
     if (!ends.isEmpty())
         text += QStringLiteral(" (até o %1)").arg(ends.join(QStringLiteral(" e o ")));
     bool found = false;

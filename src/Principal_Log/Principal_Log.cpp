@@ -325,6 +325,8 @@ ContextWindow* TfrmPrincipal_Log::showContext() {
         throw;
     }
     window->show();
+    window->activateWindow();
+    window->setFocus();
     return window;
 }
 
