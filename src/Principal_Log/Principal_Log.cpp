@@ -15,6 +15,7 @@
 #include "MemoHighlight.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
+#include "SummaryWindow.h"
 #include "Timeline.h"
 #include "TimelineStrip.h"
 #include "XmlExport.h"
@@ -192,6 +193,8 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
 
     follower_ = new LogFollower(result, module.BDLog, ui->DBGrid1, this);
     gridCommands_->addCommand(follower_->action());
+    summary_ = new SummaryWindow(result, this);
+    gridCommands_->addCommand(summary_->action());
     connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
@@ -340,6 +343,7 @@ void TfrmPrincipal_Log::BitBtn1Click() {
     }
     dmLog->cdsPesq.close();
     follower_->setSearch(pesquisa);
+    summary_->setWholePeriod(pesquisa.periodoInteiro);
     highlight_->setFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
     runSearch();

@@ -86,7 +86,8 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     // The desktop's platform turns the Menu key into this event; offscreen has no keyboard map.
     QContextMenuEvent gridKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid, &gridKey);
-    EXPECT_EQ(items,
+    // The commands on the result follow; those on the search are checked with them.
+    EXPECT_EQ(items.mid(0, 4),
               (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), two);
 
@@ -108,7 +109,7 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
                               ui().DBMemo1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(ui().DBMemo1, &menuKey);
     ASSERT_GT(items.size(), 4);
-    EXPECT_EQ(items.mid(items.size() - 3),
+    EXPECT_EQ(items.mid(items.indexOf("Copiar &registro(s)"), 3),
               (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), one);
 }
