@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -116,6 +118,62 @@ void numberRows(std::vector<Numbered>& out, const dataset::ResultSet& set, const
             moment = set.rawDate(row, f.date) * kTicksPerDay + set.rawTime(row, f.time);
         out.push_back({*id, moment, row});
     }
+}
+
+void addTally(ResultSummary::Tally& to, const ResultSummary::Tally& from) {
+    for (std::size_t k = 0; k < to.texts.size(); ++k) {
+        for (const auto& [bytes, count] : from.texts[k])
+            to.texts[k][bytes] += count;
+        to.nulls[k] += from.nulls[k];
+    }
+    for (std::size_t i = 0; i < to.weekdays.size(); ++i)
+        to.weekdays[i] += from.weekdays[i];
+    for (std::size_t i = 0; i < to.hours.size(); ++i)
+        to.hours[i] += from.hours[i];
+}
+
+// Rows [from, to) counted into `t` and, when asked, numbered into `numbered`
+// in the set's order. Many rows are split in two halves, the second counted
+// on a thread of its own: the pass mostly waits on memory, and a second core
+// waits at the same time.
+void countInHalves(ResultSummary::Tally& t, std::vector<Numbered>* numbered,
+                   const dataset::ResultSet& set, const Fields& f, std::size_t from,
+                   std::size_t to) {
+    const std::size_t middle = to - from > kSummarySplitRows ? from + (to - from) / 2 : to;
+    if (numbered != nullptr)
+        numbered->reserve(numbered->size() + (to - from));
+    ResultSummary::Tally second;
+    std::vector<Numbered> secondNumbered;
+    std::exception_ptr failed;
+    std::thread worker;
+    if (middle < to) {
+        worker = std::thread([&] {
+            try {
+                countRows(second, set, f, middle, to);
+                if (numbered != nullptr)
+                    numberRows(secondNumbered, set, f, middle, to);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+    }
+    try {
+        countRows(t, set, f, from, middle);
+        if (numbered != nullptr)
+            numberRows(*numbered, set, f, from, middle);
+    } catch (...) {
+        if (worker.joinable())
+            worker.join();
+        throw;
+    }
+    if (!worker.joinable())
+        return;
+    worker.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    addTally(t, second);
+    if (numbered != nullptr)
+        numbered->insert(numbered->end(), secondNumbered.begin(), secondNumbered.end());
 }
 
 bool byId(const Numbered& a, const Numbered& b) {
@@ -296,11 +354,9 @@ void extendSummary(ResultSummary& s, const dataset::ResultSet& set) {
     if (n == s.entries)
         return;
     const Fields f = fieldsOf(set);
-    countRows(s.tally, set, f, s.entries, n);
+    std::vector<Numbered> added;
+    countInHalves(s.tally, s.wholePeriod ? &added : nullptr, set, f, s.entries, n);
     if (s.wholePeriod) {
-        std::vector<Numbered> added;
-        added.reserve(n - s.entries);
-        numberRows(added, set, f, s.entries, n);
         // A search's rows come in ID order and following adds higher ones, so
         // the check usually goes on from where it stopped; otherwise every row
         // is put in ID order and checked again.

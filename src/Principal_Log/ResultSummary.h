@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -82,20 +83,33 @@ struct ResultSummary {
     // "Registros com data e hora fora de ordem: 3"
     QString reversalsTitle() const;
 
-    // What was counted, kept so that appended rows are only added to it.
+    // Every row looks up three short texts, so they are hashed eight bytes at
+    // a time rather than by the library's general-purpose hash.
     struct BytesHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+            std::uint64_t h = s.size() * 0x9E3779B97F4A7C15u;
+            std::size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8)
+                h = (h ^ word(s.data() + i, 8)) * 0xFF51AFD7ED558CCDu;
+            h = (h ^ word(s.data() + i, s.size() - i)) * 0xC4CEB9FE1A85EC53u;
+            return static_cast<std::size_t>(h ^ (h >> 32));
+        }
+        static std::uint64_t word(const char* p, std::size_t n) noexcept {
+            std::uint64_t w = 0;
+            if (n > 0)
+                std::memcpy(&w, p, n);
+            return w;
         }
     };
     using TextCounts = std::unordered_map<std::string, std::uint64_t, BytesHash, std::equal_to<>>;
-    struct Numbered {
+    struct Numbered {  // an entry in the order of the numbering
         std::int64_t id;
         std::int64_t moment;
         std::size_t row;
         bool operator==(const Numbered&) const = default;
     };
+    // What was counted, kept so that appended rows are only added to it.
     struct Tally {
         std::array<TextCounts, 3> texts;  // USUARIO, ACAO, TABELA
         std::array<std::uint64_t, 3> nulls{};
@@ -108,6 +122,9 @@ struct ResultSummary {
 
     bool operator==(const ResultSummary&) const = default;
 };
+
+// More new rows than this are counted in two halves at once.
+constexpr std::size_t kSummarySplitRows = 100000;
 
 // The summary of every row of `set`; empty for a closed set.
 ResultSummary makeSummary(const dataset::ResultSet& set, bool wholePeriod);

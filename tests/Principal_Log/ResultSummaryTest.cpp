@@ -321,4 +321,45 @@ TEST(ResultSummary, ExtendedByAppendedRowsAsIfMadeAgain) {
     }
 }
 
+// A result too large for one thread is counted in two halves and merged:
+// the same as counting it in steps that each thread counts alone, with a gap
+// and a time backwards where the halves meet.
+TEST(ResultSummary, CountedInTwoHalvesAsInSteps) {
+    const std::size_t step = kSummarySplitRows / 2;
+    const std::size_t total = 3 * step;
+    const char* users[] = {"ANA", "BIA", "CAU", "DEA", "EVA", "FIA",
+                           "GUI", "HEL", "IVO", "JOE", "KAI", "LIA"};
+    const char* tables[] = {"A", "B", nullptr};
+    std::vector<Entry> all;
+    all.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const int n = static_cast<int>(i);
+        Entry e = when(static_cast<double>(i + 1 + (i >= total / 2 ? 3 : 0)),
+                       CivilDate{2014, 1 + n / 20000, 1 + n / 1000 % 28},
+                       dataset::TimeValue{n / 60 % 24, n % 60, 0, 0});
+        e.user = users[(i * 7 + i / 13) % std::size(users)];
+        e.table = tables[i % 3];
+        all.push_back(e);
+    }
+    all[total / 2].time = dataset::TimeValue{0, 0, 0, 0};
+    for (const bool whole : {false, true}) {
+        dataset::ResultSet halves;
+        const ResultSummary made = makeSummary(logSet(halves, all), whole);
+        dataset::ResultSet steps;
+        logSet(steps, {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(step)});
+        ResultSummary grown = makeSummary(steps, whole);
+        for (std::size_t from = step; from < total; from += step) {
+            steps.append(rowsOf({all.begin() + static_cast<std::ptrdiff_t>(from),
+                                 all.begin() + static_cast<std::ptrdiff_t>(from + step)}));
+            extendSummary(grown, steps);
+        }
+        EXPECT_EQ(made.entries, total);
+        EXPECT_EQ(labels(made.users), labels(grown.users));
+        EXPECT_EQ(gapIds(made), gapIds(grown));
+        EXPECT_EQ(made.gaps.size(), whole ? 1u : 0u);
+        EXPECT_EQ(made.reversals.empty(), !whole);
+        EXPECT_TRUE(made == grown);
+    }
+}
+
 }  // namespace
