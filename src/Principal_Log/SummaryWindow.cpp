@@ -216,7 +216,8 @@ void SummaryWindow::requestFilter(const std::vector<SummaryBar>& bars, int index
                                   const char* field) {
     if (index < 0 || static_cast<std::size_t>(index) >= bars.size())
         return;
-    const QString& value = bars[static_cast<std::size_t>(index)].filterValue;
+    // A copy: the search it asks for may count a new summary meanwhile.
+    const QString value = bars[static_cast<std::size_t>(index)].filterValue;
     if (!value.isEmpty())
         emit filterRequested(QString::fromLatin1(field), value);
 }
