@@ -1,15 +1,19 @@
 // Speed of the grid's tools on a result of a million entries held in memory:
-// sorting by each column, the timeline, copying every entry, and marking a
-// text filter in a 10 MB text. Prints figures; asserts nothing.
+// sorting by each column, the timeline, the summary, copying every entry, and
+// marking a text filter in a 10 MB text. Prints figures; asserts nothing.
 //
 //   bench_grid_tools [entries]      (a million by default)
 
 #include "Principal_Log/LikeMatch.h"
+#include "Principal_Log/ResultSummary.h"
 #include "Principal_Log/RowCopy.h"
+#include "Principal_Log/SummaryWindow.h"
 #include "Principal_Log/Timeline.h"
 #include "dataset/ResultSet.h"
 #include "dataset/SortOrder.h"
 #include "widgets/ResultSetModel.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +71,9 @@ void fill(dataset::ResultSet& set, int entries, bool oneDay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     const int entries = argc > 1 ? std::atoi(argv[1]) : 1000000;
     dataset::ResultSet set;
     fill(set, entries, false);
@@ -120,6 +127,22 @@ int main(int argc, char** argv) {
                     milliseconds([&] { periods = makeTimeline(day).periods.size(); }, 5));
         std::printf("%-34s %10zu\n", "  periods", periods);
     }
+
+    std::printf("\n%-34s %10s\n", "summary (best of 3)", "ms");
+    std::size_t counted = 0;
+    std::printf("%-34s %10.1f\n", "summary computed",
+                milliseconds([&] { counted = makeSummary(set, false).entries; }));
+    if (counted != set.recordCount())
+        std::abort();
+    std::size_t reversals = 0;
+    std::printf("%-34s %10.1f\n", "  and gaps, times backwards",
+                milliseconds([&] { reversals = makeSummary(set, true).reversals.size(); }));
+    std::printf("%-34s %10zu\n", "  times backwards", reversals);
+    std::printf("%-34s %10.1f\n", "summary opened", milliseconds([&] {
+                    SummaryWindow window(set);
+                    window.show();
+                    QApplication::processEvents();
+                }));
 
     std::printf("\n%-34s %10s\n", "copy of every entry (one run)", "ms");
     qsizetype chars = 0;

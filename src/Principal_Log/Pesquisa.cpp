@@ -144,6 +144,10 @@ PesquisaMontada montaPesquisa(const FiltrosPesquisa& f) {
 
     result.statement = selectLog(conditions);
     result.conditions = conditions;
+    result.periodoInteiro =
+        blankTime(f.hora1) && blankTime(f.hora2) && os::trimBlanks(f.acao).isEmpty() &&
+        os::trimBlanks(f.usuario).isEmpty() && os::trimBlanks(f.tabela).isEmpty() &&
+        os::trimBlanks(f.conteudo).isEmpty();
     return result;
 }
 

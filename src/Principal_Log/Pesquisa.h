@@ -29,6 +29,8 @@ struct PesquisaMontada {
     QStringList conditions;  // the statement's, joined by AND
     QString message;         // why it was refused
     CampoPesquisa field = CampoPesquisa::Nenhum;
+    // Filtered by dates alone: the result is every entry of a period.
+    bool periodoInteiro = false;
     bool ok() const { return message.isEmpty(); }
 };
 

@@ -17,6 +17,7 @@
 #include "MemoHighlight.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
+#include "SummaryWindow.h"
 #include "Timeline.h"
 #include "TimelineStrip.h"
 #include "XmlExport.h"
@@ -195,6 +196,9 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
 
     follower_ = new LogFollower(result, module.BDLog, ui->DBGrid1, this);
     gridCommands_->addCommand(follower_->action());
+    summary_ = new SummaryWindow(result, this);
+    gridCommands_->addCommand(summary_->action());
+    connect(summary_, &SummaryWindow::filterRequested, this, &TfrmPrincipal_Log::filterByValue);
     connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
@@ -491,6 +495,7 @@ void TfrmPrincipal_Log::search(bool remember) {
     forward_->setEnabled(history_.canGoForward());
     dmLog->cdsPesq.close();
     follower_->setSearch(pesquisa);
+    summary_->setWholePeriod(pesquisa.periodoInteiro);
     highlight_->setFilter(pesquisa.textFilter);
     dmLog->sqlPesq.setCommandText(pesquisa.statement);
     runSearch();

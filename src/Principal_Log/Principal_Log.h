@@ -16,6 +16,7 @@ class TfrmPrincipal_Log;
 class GridCommands;
 class LogFollower;
 class MemoHighlight;
+class SummaryWindow;
 class TdmLog;
 class TimelineStrip;
 namespace widgets {
@@ -97,6 +98,7 @@ class TfrmPrincipal_Log : public QMainWindow {
     bool shown_ = false;
     LogReportCaptions lastReportCaptions_;
     TimelineStrip* timeline_ = nullptr;
+    SummaryWindow* summary_ = nullptr;
     std::size_t timelineRows_ = 0;  // the result's rows the timeline has counted
     MemoHighlight* highlight_ = nullptr;
     widgets::ResultSetModel* gridModel_ = nullptr;

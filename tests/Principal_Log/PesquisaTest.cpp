@@ -101,6 +101,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, MontaPesquisa, ::testing::ValuesIn(cases()), [](
     return n;
 });
 
+// Dates alone take every entry of a period; any other filter leaves some out.
+TEST(MontaPesquisa, DatesAloneTakeAWholePeriod) {
+    struct Case {
+        const char* name;
+        void (*change)(FiltrosPesquisa&);
+        bool whole;
+    };
+    const Case cases[] = {
+        {"both dates", [](auto& f) { f.data1 = f.data2 = "25/03/2014"; }, true},
+        {"a start date", [](auto& f) { f.data1 = "25/03/2014"; }, true},
+        {"an end date, blanks elsewhere",
+         [](auto& f) {
+             f.data2 = "25/03/2014";
+             f.usuario = "  ";
+         },
+         true},
+        {"a date and a time",
+         [](auto& f) {
+             f.data1 = "25/03/2014";
+             f.hora1 = "08:00";
+         },
+         false},
+        {"a date and a user",
+         [](auto& f) {
+             f.data1 = "25/03/2014";
+             f.usuario = "ANA";
+         },
+         false},
+        {"a date and a text",
+         [](auto& f) {
+             f.data1 = "25/03/2014";
+             f.conteudo = "x";
+         },
+         false},
+        {"a table alone", [](auto& f) { f.tabela = "CLIENTES"; }, false},
+    };
+    for (const Case& c : cases) {
+        FiltrosPesquisa f = blank();
+        c.change(f);
+        EXPECT_EQ(montaPesquisa(f).periodoInteiro, c.whole) << c.name;
+    }
+}
+
 TEST(MontaPesquisa, WritesTheLogsEightBitText) {
     FiltrosPesquisa f = blank();
     f.conteudo = QStringLiteral("ação");
