@@ -4,7 +4,8 @@
 # to the client library's limit and the peers, and prints one table. The search
 # is measured again through delaying proxies of the given round trips (ms),
 # and the window follows the log through each for the given seconds while
-# another program writes to it (0: not measured).
+# another program writes to it (0: not measured). Last, the commands on a
+# result in memory at the largest size.
 # Usage: scripts/bench.sh [--sizes 10000,100000,1000000] [--links 2,20]
 #                         [--follow 60] [--links-only] [--build-dir DIR]
 # Needs the Firebird server (scripts/start-test-server.sh starts it as root).
@@ -29,7 +30,7 @@ done
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRACORA_BENCH=ON >/dev/null
 cmake --build "$BUILD" --target tracora_bench bench_startup bench_qt_ibase delay_proxy \
-  tracora-logwriter >/dev/null
+  bench_grid_tools tracora-logwriter >/dev/null
 WRITER="$BUILD/tools/logwriter/tracora-logwriter"
 BENCH="$BUILD/bench/tracora_bench"
 
@@ -68,3 +69,9 @@ for n in $(echo "$SIZES" | tr ',' ' '); do
   "$BENCH" --rows "$n" --tcp "$tcp" --embedded "$local_copy" --links "$LINKS" --follow "$FOLLOW" $ONLY
   rm -rf "$tcp" "$local_copy"
 done
+
+# The commands on a result in memory (sorting, the timeline, copying, the
+# summary) at the largest size: they read no database.
+largest=$(echo "$SIZES" | tr ',' '\n' | sort -n | tail -1)
+echo
+"$BUILD/bench/bench_grid_tools" "$largest"
