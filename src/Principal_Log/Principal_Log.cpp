@@ -9,6 +9,7 @@
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
 
+#include "CsvCommand.h"
 #include "GridCommands.h"
 #include "LogFollower.h"
 #include "LogReport.h"
@@ -196,6 +197,7 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
     follower_->onServerLost = [&module] { module.BDLog.abandon(); };
+    new CsvCommand(*gridCommands_, *gridModel_, result, this);
 }
 
 // Sorting by a column title is a view of the result: no column is sorted
