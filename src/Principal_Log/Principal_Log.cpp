@@ -193,11 +193,11 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
 
     follower_ = new LogFollower(result, module.BDLog, ui->DBGrid1, this);
     gridCommands_->addCommand(follower_->action());
+    new CsvCommand(*gridCommands_, *gridModel_, result, this);
     connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
     follower_->onServerLost = [&module] { module.BDLog.abandon(); };
-    new CsvCommand(*gridCommands_, *gridModel_, result, this);
 }
 
 // Sorting by a column title is a view of the result: no column is sorted

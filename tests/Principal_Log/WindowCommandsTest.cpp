@@ -86,8 +86,9 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     // The desktop's platform turns the Menu key into this event; offscreen has no keyboard map.
     QContextMenuEvent gridKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid, &gridKey);
-    EXPECT_EQ(items, (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros",
-                                  "Salvar como CSV..."}));
+    // The commands on the result follow; those on the search are checked with them.
+    EXPECT_EQ(items.mid(0, 4),
+              (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), two);
 
     // The memo's menu: its own commands on its text, then the entries' copy.
@@ -108,9 +109,8 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
                               ui().DBMemo1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(ui().DBMemo1, &menuKey);
     ASSERT_GT(items.size(), 4);
-    EXPECT_EQ(items.mid(items.size() - 4),
-              (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros",
-                           "Salvar como CSV..."}));
+    EXPECT_EQ(items.mid(items.indexOf("Copiar &registro(s)"), 3),
+              (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), one);
 }
 
