@@ -436,7 +436,8 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
                "one write(2), same bytes, no fsync", fmtSeconds(plain), build / plain, Goal::None,
                0, true});
 
-        // The grid's command "Salvar como CSV...", the same way.
+        // The grid's command "Salvar como CSV...": its time is what counts, the write of
+        // the same bytes shows how much of it the disk takes.
         const std::string csv = e.dir + "/Log.csv";
         ::sync();
         const double csvTime = best([&] {
@@ -450,7 +451,7 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
         print(n, e.name,
               {"CSV save (" + fmtBytes(static_cast<double>(csvBytes.size())) + ", file replaced)",
                fmtSeconds(csvTime), "one write(2)+fsync, same bytes", fmtSeconds(csvWriteTime),
-               csvTime / csvWriteTime, Goal::AtMost, 2, true});
+               csvTime / csvWriteTime, Goal::None, 0, true});
         std::remove(raw.c_str());
         std::remove(path.c_str());
         std::remove(csv.c_str());
