@@ -19,6 +19,7 @@
 #include "TestServer.h"
 
 #include "Dados_Log/Dados_Log.h"
+#include "Principal_Log/CsvExport.h"
 #include "Principal_Log/LogFollower.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/Pesquisa.h"
@@ -411,30 +412,49 @@ void measure(std::size_t n, const Engine& e, const std::string& sql) {
                   {"memory: peak RSS growth during the export", fmtBytes(growth), "rowBytes",
                    fmtBytes(rowBytes), growth / rowBytes, Goal::None, 0, true});
         }
-        const std::string bytes(size, 'x');
-        auto writeOnce = [&](bool sync) {
+        auto writeOnce = [&](const std::string& bytes, bool sync) {
             const int fd = ::open(raw.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(size) ||
+            if (fd < 0 ||
+                ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
                 (sync && ::fsync(fd) != 0)) {
                 throw std::runtime_error("write failed");
             }
             ::close(fd);
         };
+        const std::string bytes(size, 'x');
         ::sync();
-        const double writeTime = best([&] { writeOnce(true); });
+        const double writeTime = best([&] { writeOnce(bytes, true); });
         print(n, e.name,
               {"XML export (" + fmtBytes(static_cast<double>(size)) + ", file replaced)",
                fmtSeconds(exportTime), "one write(2)+fsync, same bytes", fmtSeconds(writeTime),
                exportTime / writeTime, Goal::AtMost, 2, true});
         std::string packet;
         const double build = best([&] { packet = dataset::toXmlPacket(module->cdsPesq); });
-        const double plain = best([&] { writeOnce(false); });
+        const double plain = best([&] { writeOnce(bytes, false); });
         print(n, e.name,
               {"  of which the packet built in memory", fmtSeconds(build),
                "one write(2), same bytes, no fsync", fmtSeconds(plain), build / plain, Goal::None,
                0, true});
+
+        // The grid's command "Salvar como CSV...": its time is what counts, the write of
+        // the same bytes shows how much of it the disk takes.
+        const std::string csv = e.dir + "/Log.csv";
+        ::sync();
+        const double csvTime = best([&] {
+            const CsvSaveResult saved = saveCsv(module->cdsPesq, csv);
+            if (saved.outcome != CsvOutcome::Saved)
+                throw std::runtime_error("CSV save failed: " + saved.failure);
+        });
+        const std::string csvBytes(std::filesystem::file_size(csv), 'x');
+        ::sync();
+        const double csvWriteTime = best([&] { writeOnce(csvBytes, true); });
+        print(n, e.name,
+              {"CSV save (" + fmtBytes(static_cast<double>(csvBytes.size())) + ", file replaced)",
+               fmtSeconds(csvTime), "one write(2)+fsync, same bytes", fmtSeconds(csvWriteTime),
+               csvTime / csvWriteTime, Goal::None, 0, true});
         std::remove(raw.c_str());
         std::remove(path.c_str());
+        std::remove(csv.c_str());
     }
 
     // The report: both passes, then the preview's first page.

@@ -7,7 +7,7 @@ PACKAGES="
   build-essential cmake ninja-build pkg-config git ca-certificates procps
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev python3
   fonts-liberation2 fonts-dejavu-core fonts-wine
   xvfb xauth poppler-utils
   clang-14 libclang-rt-14-dev

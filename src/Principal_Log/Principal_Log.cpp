@@ -10,6 +10,7 @@
 #include "widgets/MessageBox.h"
 
 #include "ContextWindow.h"
+#include "CsvCommand.h"
 #include "FilterFromValue.h"
 #include "GridCommands.h"
 #include "LogFollower.h"
@@ -199,6 +200,7 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
     summary_ = new SummaryWindow(result, this);
     gridCommands_->addCommand(summary_->action());
     connect(summary_, &SummaryWindow::filterRequested, this, &TfrmPrincipal_Log::filterByValue);
+    new CsvCommand(*gridCommands_, *gridModel_, result, this);
     connect(follower_, &LogFollower::appended, this, [this](std::size_t count) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });

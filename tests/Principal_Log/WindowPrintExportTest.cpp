@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "Principal_Log/CsvCommand.h"
+#include "Principal_Log/GridCommands.h"
 #include "Principal_Log/LogReport.h"
 #include "Principal_Log/ResultSetPipeline.h"
 #include "firebird/ParamStatement.h"
@@ -12,7 +14,10 @@
 #include "DiskFault.h"
 #include "TestSupport.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QScrollBar>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -134,6 +139,85 @@ TEST_F(MainWindow, ExportOnAFaultyDiskSaysWhyAndLeavesNothingBehind) {
         EXPECT_TRUE(dir.previousIntact());
         EXPECT_EQ(dir.strayFiles(), std::vector<std::string>{});
     }
+}
+
+// How each field is written is CsvExport's, tested on its own; here the
+// command: its shortcut and menu, the grid's order, the name and a failure.
+TEST_F(MainWindow, SaveAsCsvWritesTheWholeResultInTheGridsOrder) {
+    entry("ANA", "MSG", "B", "um", "2014-03-01", "08:00:00");
+    entry("BIA", "MSG", "A", "dois;\"x\"", "2014-03-02", "09:15:30");
+    entry("CAU", "MSG", "C", "tr\xEAs", "2014-03-03", "10:00:00");
+    show();
+    auto* command = window_->findChild<CsvCommand*>();
+    ASSERT_NE(command, nullptr);
+    QAction* save = command->action();
+    EXPECT_EQ(save->text(), "Salvar como CSV...");
+    EXPECT_TRUE(window_->gridCommands()->gridMenu()->actions().contains(save));
+    int asked = 0;
+    QString answer = QString::fromStdString(exeDir_.file("saida"));
+    command->askFileName = [&] {
+        ++asked;
+        return answer;
+    };
+    QTableView* grid = ui().DBGrid1;
+    auto saveKey = [&] {
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+
+    saveKey();  // before any search
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(asked, 0);
+
+    ui().cbAcao->setEditText("MSG");
+    search();
+    EXPECT_TRUE(save->isEnabled());
+    grid->sortByColumn(3, Qt::DescendingOrder);         // by table: C, B, A
+    grid->setCurrentIndex(grid->model()->index(1, 0));  // one selected: all are saved
+    const auto& set = module_->cdsPesq;
+    auto id = [&](std::size_t row) {
+        return std::to_string(static_cast<long long>(set.floatValue(row, set.fieldIndex("ID"))));
+    };
+    saveKey();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
+    EXPECT_EQ(testsupport::readFile(exeDir_.file("saida.csv")),
+              "\xEF\xBB\xBFID;DATA;HORA;USUARIO;ACAO;TABELA;LOG\r\n" + id(2) +
+                  ";03/03/2014;10:00:00;CAU;MSG;C;três\r\n" + id(0) +
+                  ";01/03/2014;08:00:00;ANA;MSG;B;um\r\n" + id(1) +
+                  ";02/03/2014;09:15:30;BIA;MSG;A;\"dois;\"\"x\"\"\"\r\n");
+
+    // A name with an extension is kept; cancelling the dialog writes nothing.
+    answer = QString::fromStdString(exeDir_.file("saida.txt"));
+    save->trigger();
+    EXPECT_TRUE(std::filesystem::exists(exeDir_.file("saida.txt")));
+    answer.clear();
+    save->trigger();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(messages_.messages.empty());
+
+    // A file that cannot be written: the system's reason, the previous file kept.
+    const std::string taken = exeDir_.file("pasta.csv");
+    ASSERT_EQ(::mkdir(taken.c_str(), 0755), 0);
+    answer = QString::fromStdString(taken);
+    save->trigger();
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].caption, "Tracora");
+    EXPECT_EQ(messages_.messages[0].text.toStdString(),
+              "Não foi possível gravar o arquivo \"" + taken + "\": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    for (const auto& e : std::filesystem::directory_iterator(exeDir_.path())) {
+        EXPECT_EQ(e.path().filename().string().rfind(".tmp", 0), std::string::npos)
+            << "temporary file left: " << e.path();
+    }
+
+    // A result without entries: nothing to save.
+    ui().cbAcao->setEditText("NADA");
+    search();
+    EXPECT_FALSE(save->isEnabled());
+    save->trigger();
+    saveKey();
+    command->save();
+    EXPECT_EQ(asked, 4);
 }
 
 // The text of a LOG attribute of an XML packet, escapes undone.

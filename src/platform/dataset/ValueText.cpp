@@ -13,16 +13,47 @@ std::string_view assign(std::string& out, const char* buffer, int n) {
     return out;
 }
 
+// Digits written by hand: a grid, a copy or a file of a million entries
+// formats two million values, and snprintf costs more than the rest of each.
+char* twoDigits(char* at, int n) {
+    *at++ = static_cast<char>('0' + n / 10);
+    *at++ = static_cast<char>('0' + n % 10);
+    return at;
+}
+
+bool within(int n, int most) {
+    return n >= 0 && n <= most;
+}
+
 }  // namespace
 
 std::string_view dateText(int year, int month, int day, std::string& out) {
-    char buffer[32];
+    if (within(year, 9999) && within(month, 99) && within(day, 99)) {
+        out.resize(10);
+        char* at = twoDigits(out.data(), day);
+        *at++ = '/';
+        at = twoDigits(at, month);
+        *at++ = '/';
+        at = twoDigits(at, year / 100);
+        twoDigits(at, year % 100);
+        return out;
+    }
+    char buffer[48];
     return assign(out, buffer,
                   std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", day, month, year));
 }
 
 std::string_view timeText(int hour, int minute, int second, std::string& out) {
-    char buffer[32];
+    if (within(hour, 99) && within(minute, 99) && within(second, 99)) {
+        out.resize(8);
+        char* at = twoDigits(out.data(), hour);
+        *at++ = ':';
+        at = twoDigits(at, minute);
+        *at++ = ':';
+        twoDigits(at, second);
+        return out;
+    }
+    char buffer[48];
     return assign(out, buffer,
                   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hour, minute, second));
 }

@@ -16,6 +16,31 @@ constexpr bool inHigh(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0;
 }
 
+struct Utf8 {
+    char bytes[3];
+    unsigned char size;
+};
+
+// Every character of the code page lies below U+10000: three bytes at most.
+constexpr std::array<Utf8, 256> kUtf8 = [] {
+    std::array<Utf8, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const char16_t c =
+            inHigh(static_cast<unsigned char>(b)) ? kHigh[b - 0x80u] : static_cast<char16_t>(b);
+        Utf8& u = table[b];
+        if (c < 0x80) {
+            u = {{static_cast<char>(c)}, 1};
+        } else if (c < 0x800) {
+            u = {{static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))}, 2};
+        } else {
+            u = {{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (c & 0x3F))},
+                 3};
+        }
+    }
+    return table;
+}();
+
 // Writes the bytes of `text` to `out`; returns how many code points had no byte.
 std::size_t encode(QStringView text, std::string& out) {
     std::size_t lacking = 0;
@@ -51,6 +76,11 @@ std::optional<unsigned char> windows1252Byte(char32_t codePoint) noexcept {
 
 bool windows1252Assigns(unsigned char byte) noexcept {
     return !inHigh(byte) || kHigh[byte - 0x80u] != byte;
+}
+
+std::string_view windows1252Utf8(unsigned char byte) noexcept {
+    const Utf8& u = kUtf8[byte];
+    return {u.bytes, u.size};
 }
 
 QString fromWindows1252(std::string_view bytes) {

@@ -33,6 +33,9 @@ bool windows1252Assigns(unsigned char byte) noexcept;
 QString fromWindows1252(std::string_view bytes);
 // Appends the text of `bytes` to `out`, for callers that build one long text.
 void appendWindows1252(QString& out, std::string_view bytes);
+// The UTF-8 of a byte's character, one to three bytes, for writers of UTF-8
+// files that convert byte by byte.
+std::string_view windows1252Utf8(unsigned char byte) noexcept;
 
 // One '?' for each code point the code page cannot hold, a surrogate pair
 // counting as one code point.

@@ -28,6 +28,10 @@ TEST(Windows1252, EachByteIsOneCharacterAndComesBackUnchanged) {
         EXPECT_EQ(text::windows1252Byte(windows1252CharOf(b).unicode()), byte) << "byte " << b;
         const bool unassigned = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
         EXPECT_EQ(text::windows1252Assigns(byte), !unassigned) << "byte " << b;
+        const std::string_view utf8 = text::windows1252Utf8(byte);
+        EXPECT_EQ(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                  QString(windows1252CharOf(b)).toUtf8())
+            << "byte " << b;
     }
     const std::string all = everyByte();
     const QString shown = text::fromWindows1252(all);
