@@ -15,6 +15,7 @@
 #include "MemoHighlight.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
+#include "SavedFiltersCommands.h"
 #include "Timeline.h"
 #include "TimelineStrip.h"
 #include "XmlExport.h"
@@ -196,6 +197,7 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
     follower_->onServerLost = [&module] { module.BDLog.abandon(); };
+    new SavedFiltersCommands(*this);
 }
 
 // Sorting by a column title is a view of the result: no column is sorted

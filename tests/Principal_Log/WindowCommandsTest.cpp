@@ -86,8 +86,8 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     // The desktop's platform turns the Menu key into this event; offscreen has no keyboard map.
     QContextMenuEvent gridKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(grid, &gridKey);
-    EXPECT_EQ(items,
-              (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros"}));
+    EXPECT_EQ(items, (QStringList{"&Copiar", "Selecionar &tudo", "", "&Acompanhar novos registros",
+                                  "&Salvar filtros...", "&Filtros salvos"}));
     EXPECT_EQ(clipboardText(), two);
 
     // The memo's menu: its own commands on its text, then the entries' copy.
@@ -107,9 +107,10 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
                               ui().DBMemo1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(ui().DBMemo1, &menuKey);
-    ASSERT_GT(items.size(), 4);
-    EXPECT_EQ(items.mid(items.size() - 3),
-              (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros"}));
+    ASSERT_GT(items.size(), 6);
+    EXPECT_EQ(items.mid(items.size() - 5),
+              (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros",
+                           "&Salvar filtros...", "&Filtros salvos"}));
     EXPECT_EQ(clipboardText(), one);
 }
 
