@@ -18,6 +18,7 @@
 #include "MemoHighlight.h"
 #include "Pesquisa.h"
 #include "ResultSetPipeline.h"
+#include "SavedFiltersCommands.h"
 #include "SummaryWindow.h"
 #include "Timeline.h"
 #include "TimelineStrip.h"
@@ -205,6 +206,7 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
         showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(count));
     });
     follower_->onServerLost = [&module] { module.BDLog.abandon(); };
+    new SavedFiltersCommands(*this);
     makeInvestigationCommands();
 }
 
@@ -263,10 +265,10 @@ FiltrosPesquisa TfrmPrincipal_Log::filtros() const {
 }
 
 void TfrmPrincipal_Log::setFiltros(const FiltrosPesquisa& f) {
-    ui->edData1->setText(f.data1);
-    ui->edData2->setText(f.data2);
-    ui->edHora1->setText(f.hora1);
-    ui->edHora2->setText(f.hora2);
+    ui->edData1->setMaskedText(f.data1);
+    ui->edData2->setMaskedText(f.data2);
+    ui->edHora1->setMaskedText(f.hora1);
+    ui->edHora2->setMaskedText(f.hora2);
     ui->cbAcao->setEditText(f.acao);
     ui->cbUsers->setEditText(f.usuario);
     ui->cbTabelas->setEditText(f.tabela);

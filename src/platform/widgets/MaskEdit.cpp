@@ -55,6 +55,17 @@ QString MaskEdit::text() const {
     return shown;
 }
 
+void MaskEdit::setMaskedText(const QString& text) {
+    if (editMask_.isEmpty()) {
+        QLineEdit::setText(text);
+        return;
+    }
+    // Qt reads a space as nothing typed there and moves the rest to the left.
+    QString typed = text;
+    typed.replace(u' ', blank_);
+    QLineEdit::setText(typed);
+}
+
 void MaskEdit::clear() {
     QLineEdit::clear();
     setCursorPosition(0);

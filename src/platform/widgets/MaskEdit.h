@@ -20,6 +20,8 @@ class MaskEdit : public QLineEdit {
 
     // The text with separators and blanks, as the masked edit reads back.
     QString text() const;
+    // Sets a text as text() reads it back, each space a position not typed.
+    void setMaskedText(const QString& text);
     // Back to the blank mask.
     void clear();
 

@@ -57,4 +57,11 @@ void showMessage(MessageIcon icon, const QString& caption, const QString& text) 
     box.exec();
 }
 
+bool askYesNo(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 }  // namespace widgets

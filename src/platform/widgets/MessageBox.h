@@ -23,6 +23,10 @@ QString systemText(const char* bytes);
 // A modal message box with a single OK button, owned by the active window.
 void showMessage(MessageIcon icon, const QString& caption, const QString& text);
 
+// A modal question with Yes and No, owned by the active window; No is the
+// default, so Enter alone never confirms. True for Yes.
+bool askYesNo(const QString& caption, const QString& text);
+
 // Tests see every message box here instead of a modal window; an empty handler
 // restores the real boxes. Returns the handler it replaced.
 using MessageInterceptor = std::function<void(const MessageRequest&)>;
