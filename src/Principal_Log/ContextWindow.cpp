@@ -108,9 +108,10 @@ ContextWindow::ContextWindow(firebird::ConnectionParams params,
     source_->setDataSet(&set_);
     source_->bindGrid(grid_, model_);
     source_->bindField(memo_, QStringLiteral("LOG"));
-    grid_->setColumnWidth(0, 80);
-    grid_->setColumnWidth(1, 65);
-    grid_->setColumnWidth(2, 60);
+    // Room for the chosen entry's bold text too.
+    grid_->setColumnWidth(0, 88);
+    grid_->setColumnWidth(1, 72);
+    grid_->setColumnWidth(2, 78);
     grid_->horizontalHeader()->setStretchLastSection(true);
     setFocusProxy(grid_);
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
