@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -41,7 +42,12 @@ SavedFiltersDialog::SavedFiltersDialog(SavedFilters& store, QWidget* parent)
     buttons->addWidget(use_);
     buttons->addWidget(delete_);
     buttons->addWidget(close);
+    empty_ = new QLabel(QStringLiteral("Nenhum filtro salvo ainda: \"Salvar filtros...\" (Ctrl+S) "
+                                       "guarda os filtros da pesquisa sob um nome."),
+                        this);
+    empty_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(empty_);
     layout->addWidget(list_);
     layout->addLayout(buttons);
 
@@ -61,6 +67,7 @@ void SavedFiltersDialog::fill(int current) {
     const int count = list_->topLevelItemCount();
     if (count > 0)
         list_->setCurrentItem(list_->topLevelItem(std::min(current, count - 1)));
+    empty_->setVisible(count == 0);
     use_->setEnabled(count > 0);
     delete_->setEnabled(count > 0);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -30,6 +31,7 @@ class SavedFiltersDialog : public QDialog {
     SavedFilters* store_;
     SavedFilter chosen_;
     QTreeWidget* list_;
+    QLabel* empty_;  // said instead of an empty list
     QPushButton* use_;
     QPushButton* delete_;
 };
