@@ -123,7 +123,12 @@ ContextWindow::ContextWindow(firebird::ConnectionParams params,
 }
 
 ContextWindow::~ContextWindow() {
+    // The source and the grid's model listen to the set, a member that goes
+    // before the window's children do.
     source_->setDataSet(nullptr);
+    delete source_;
+    grid_->setModel(nullptr);
+    delete model_;
 }
 
 dataset::RowStore ContextWindow::read(const char* statement, double from) {

@@ -85,8 +85,8 @@ char* writeField(char* at, std::string_view bytes, const std::array<Utf8, 256>& 
             }
         }
     } else {
-        std::memcpy(at, bytes.data(), bytes.size());
-        at += bytes.size();
+        // An empty text may have no bytes at all: a copy takes that, memcpy does not.
+        at = std::copy(bytes.begin(), bytes.end(), at);
     }
     if (needs & kQuoted)
         *at++ = '"';
@@ -105,8 +105,7 @@ class Piece {
     void grownTo(const char* end) { size_ = static_cast<std::size_t>(end - data_.data()); }
     void append(std::string_view bytes) {
         char* at = room(bytes.size());
-        std::memcpy(at, bytes.data(), bytes.size());
-        grownTo(at + bytes.size());
+        grownTo(std::copy(bytes.begin(), bytes.end(), at));
     }
     std::string_view bytes() const { return {data_.data(), size_}; }
     void clear() { size_ = 0; }
