@@ -6,6 +6,7 @@
 #include "fetch/PackedTextFetch.h"
 #include "fetch/RowFetch.h"
 #include "fetch/RowHandover.h"
+#include "fetch/TextStream.h"
 
 #include "firebird/SqlConnection.h"
 #include "firebird/SqlDataSet.h"
@@ -30,6 +31,12 @@ bool overNetwork(const std::string& database) {
 
 }  // namespace
 
+Provider::Provider(firebird::SqlDataSet& statement) : statement_(&statement) {}
+
+Provider::~Provider() {
+    endTexts();
+}
+
 void Provider::setProgress(std::function<void(std::size_t)> progress, std::size_t every) {
     progress_ = std::move(progress);
     progressEvery_ = every == 0 ? 1 : every;
@@ -46,6 +53,7 @@ void Provider::cancel() noexcept {
 }
 
 void Provider::open(ResultSet& target) {
+    endTexts();
     target.close();
     firebird::SqlConnection& connection = statement_->connection();
     isc_db_handle* db = connection.attachment().handle();
@@ -53,11 +61,12 @@ void Provider::open(ResultSet& target) {
     inlined_ = false;
     blobsRead_ = 0;
 
-    // One snapshot for the whole fetch: rows committed meanwhile stay out.
+    // One snapshot for the whole fetch: rows committed meanwhile stay out. It
+    // lives on with the texts that come after the rows, which read in it too.
     firebird::TransactionOptions options = connection.transactionOptions();
     options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
-    firebird::Transaction transaction =
-        firebird::Transaction::start(connection.attachment(), options);
+    auto transaction = std::make_unique<firebird::Transaction>(
+        firebird::Transaction::start(connection.attachment(), options));
     std::optional<Fetched> fetched;
     cancel_.add(db);
     try {
@@ -79,22 +88,27 @@ void Provider::open(ResultSet& target) {
                     target.append(rows);
             };
             fetchedRows_.store(0, std::memory_order_relaxed);
-            runWhileWaiting([&] { fetched.emplace(fetch(transaction, &handover)); },
+            runWhileWaiting([&] { fetched.emplace(fetch(*transaction, &handover)); },
                             [&] {
                                 publish();
                                 waiting_(fetchedRows_.load(std::memory_order_relaxed));
                             },
                             waitInterval_, [&] { cancel(); });
             cancel_.remove(db);
-            transaction.commit();
+            if (!fetched->texts)
+                transaction->commit();
             publish();
             target.append(fetched->rows);
-            fetched.reset();
+            fetched->rows = RowStore(fetched->rows.fields());
             // The handed-over stores are copied and gone: give their pages back.
             ::malloc_trim(0);
-            return;
+        } else {
+            fetched.emplace(fetch(*transaction, nullptr));
+            cancel_.remove(db);
+            if (!fetched->texts)
+                transaction->commit();
+            target.open(std::move(fetched->rows), std::move(fetched->params));
         }
-        fetched.emplace(fetch(transaction, nullptr));
     } catch (...) {
         // Before the transaction is released, so neither a cancel still
         // pending nor a server that stopped reading can fail its rollback.
@@ -105,9 +119,55 @@ void Provider::open(ResultSet& target) {
             std::rethrow_exception(first);
         throw;
     }
-    cancel_.remove(db);
-    transaction.commit();
-    target.open(std::move(fetched->rows), std::move(fetched->params));
+    if (!fetched->texts)
+        return;
+    fetched->texts->adopt(std::move(transaction));
+    texts_ = std::move(fetched->texts);
+    target.setTextLoader([this](std::uint64_t number) {
+        if (texts_)
+            texts_->readAhead(number);
+    });
+    if (textsAfterRows_)
+        return;
+    try {
+        finishTexts();
+    } catch (...) {
+        target.close();
+        throw;
+    }
+}
+
+std::optional<LateTexts::Progress> Provider::textsProgress() const {
+    if (!texts_)
+        return {};
+    return texts_->texts()->progress();
+}
+
+std::optional<LateTexts::Progress> Provider::waitForTexts(std::chrono::milliseconds timeout) const {
+    if (!texts_)
+        return {};
+    return texts_->texts()->wait(timeout);
+}
+
+void Provider::finishTexts() {
+    if (!texts_)
+        return;
+    for (;;) {
+        const LateTexts::Progress progress = texts_->texts()->wait(std::chrono::hours(1));
+        if (progress.error || progress.complete())
+            break;
+    }
+    std::unique_ptr<TextStream> ending = std::move(texts_);
+    blobsRead_ += ending->blobsRead();
+    ending->finish();
+}
+
+std::size_t Provider::blobsRead() const {
+    return blobsRead_ + (texts_ ? texts_->blobsRead() : 0);
+}
+
+void Provider::endTexts() noexcept {
+    texts_.reset();
 }
 
 Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandover* handover) {
@@ -121,25 +181,40 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     std::unique_ptr<PackedTextFetch> attachedTexts;
     if (packsTextsOver(roundTrip))
         attachedTexts = std::make_unique<PackedTextFetch>(connection.connectionParams(), cancel_);
+    // The rows then come without waiting for their texts, which arrive
+    // meanwhile and after them.
+    std::unique_ptr<TextStream> texts;
+    if (attachedTexts) {
+        texts =
+            std::make_unique<TextStream>(std::make_shared<LateTexts>(), std::move(attachedTexts),
+                                         attachment, transaction, cancel_);
+    }
 
     try {
         firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
         Fetched out{
             RowStore(fieldDefs(described.columns())),
-            packetParams(attachment, transaction, sql, described.columns(), connection.params())};
+            packetParams(attachment, transaction, sql, described.columns(), connection.params()),
+            {}};
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);
         const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
         RowFetchOptions options;
         options.connection = connection.connectionParams();
-        options.attachedTexts = attachedTexts.get();
+        options.attachedTexts = texts ? &texts->packed() : nullptr;
+        if (texts)
+            options.late = texts->texts();
+        options.textsAlongside = readsTextsAlongsideRows(roundTrip);
         options.handover = handover;
         options.progress = progress_;
         options.progressEvery = progressEvery_;
         options.fetchedRows = &fetchedRows_;
         options.blobsRead = &blobsRead_;
-        inlined_ = fetchRows(plan, attachment, transaction, described, out.rows, options, cancel_) !=
-                   TextWay::Blobs;
+        const TextWay way =
+            fetchRows(plan, attachment, transaction, described, out.rows, options, cancel_);
+        inlined_ = way != TextWay::Blobs;
+        if (way == TextWay::Packed)
+            out.texts = std::move(texts);
         return out;
     } catch (...) {
         // Before the texts' attachment is ended: it may be made on a

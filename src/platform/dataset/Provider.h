@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LateTexts.h"
 #include "PacketParams.h"
 #include "ResultSet.h"
 #include "RowStore.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,6 +22,7 @@ class Transaction;
 namespace dataset {
 
 class RowHandover;
+class TextStream;
 
 // Fills a result set with every row of a statement component's query, with
 // the field definitions of its description and the packet attributes of its
@@ -33,7 +36,9 @@ class Provider {
     static constexpr std::size_t kDefaultInlineLimit = 1000;
 
     // Runs the component's command text on its connection; both must outlive it.
-    explicit Provider(firebird::SqlDataSet& statement) : statement_(&statement) {}
+    explicit Provider(firebird::SqlDataSet& statement);
+    // Ends the texts' stream.
+    ~Provider();
     Provider(const Provider&) = delete;
     Provider& operator=(const Provider&) = delete;
 
@@ -67,18 +72,37 @@ class Provider {
     // Whether the last open brought texts inline or packed instead of
     // reading every blob.
     bool inlinedTexts() const noexcept { return inlined_; }
-    // How many texts the last open read as blobs.
-    std::size_t blobsRead() const noexcept { return blobsRead_; }
+    // How many texts the last open read as blobs, those that came after the rows too.
+    std::size_t blobsRead() const;
 
     // Asks a running open to stop; safe from another thread while open() runs.
     void cancel() noexcept;
+
+    // When set, and the texts come packed, open() returns once the rows are
+    // in and the texts keep arriving (textsProgress), on a thread of their
+    // own; a text asked for before it has come is read ahead of the others.
+    // Else open() waits for them too.
+    void setTextsAfterRows(bool after) noexcept { textsAfterRows_ = after; }
+    // The texts still arriving; empty when none are.
+    std::optional<LateTexts::Progress> textsProgress() const;
+    // Waits at most `timeout` for the texts; the progress then.
+    std::optional<LateTexts::Progress> waitForTexts(std::chrono::milliseconds timeout) const;
+    // Once they are all in, or failed: ends their stream and its transaction,
+    // and throws what it failed with.
+    void finishTexts();
+    // Stops the texts' stream: those not in never come.
+    void endTexts() noexcept;
 
   private:
     struct Fetched {
         RowStore rows;
         PacketParams params;
+        std::unique_ptr<TextStream> texts;  // the texts still to come
     };
     Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
+    // Opens `target` with what was fetched, and leaves its texts to come, or waits for them.
+    void finishOpen(ResultSet& target, Fetched fetched,
+                    std::unique_ptr<firebird::Transaction> transaction);
     std::optional<std::chrono::microseconds> linkRoundTrip();
 
     firebird::SqlDataSet* statement_;
@@ -93,6 +117,8 @@ class Provider {
     std::optional<std::chrono::microseconds> givenRoundTrip_;
     std::optional<std::pair<isc_db_handle, std::chrono::microseconds>> roundTrip_;
     FetchCancel cancel_;
+    bool textsAfterRows_ = false;
+    std::unique_ptr<TextStream> texts_;
 };
 
 }  // namespace dataset

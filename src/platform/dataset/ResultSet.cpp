@@ -21,6 +21,7 @@ void ResultSet::open(RowStore rows, PacketParams params) {
 void ResultSet::close() {
     if (!rows_)
         return;
+    textLoader_ = nullptr;
     rows_.reset();
     // The rows' blocks went back to the C library, which keeps them unless
     // told otherwise: a day of searches would hold the sum of its peaks.
@@ -132,7 +133,15 @@ TimeValue ResultSet::time(std::size_t row, int field) const {
 }
 
 std::string_view ResultSet::text(std::size_t row, int field) const {
-    return rows().text(row, field);
+    const RowStore& stored = rows();
+    if (auto arrived = stored.arrivedText(row, field))
+        return *arrived;
+    if (textLoader_) {
+        textLoader_(*stored.lateNumber(row, field));
+        if (auto arrived = stored.arrivedText(row, field))
+            return *arrived;
+    }
+    return {};
 }
 
 }  // namespace dataset

@@ -8,6 +8,7 @@
 #include "firebird/IscDate.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -67,11 +68,16 @@ class ResultSet {
     firebird::CivilDate date(std::size_t row, int field) const;
     ISC_TIME rawTime(std::size_t row, int field) const;
     TimeValue time(std::size_t row, int field) const;
-    // The server's bytes, unconverted; valid while the set stays open.
+    // The server's bytes, unconverted; valid while the set stays open. A text
+    // that has not come yet (RowStore::setLateText) is brought by the loader,
+    // ahead of the others, or reads as empty when there is none.
     std::string_view text(std::size_t row, int field) const;
+    // Set by whoever brings the texts that come after the rows; closing forgets it.
+    using TextLoader = std::function<void(std::uint64_t number)>;
+    void setTextLoader(TextLoader loader) { textLoader_ = std::move(loader); }
 
-    std::size_t bytesHeld() const noexcept { return rows_ ? rows_->bytesHeld() : 0; }
-    std::size_t rowBytes() const noexcept { return rows_ ? rows_->rowBytes() : 0; }
+    std::size_t bytesHeld() const { return rows_ ? rows_->bytesHeld() : 0; }
+    std::size_t rowBytes() const { return rows_ ? rows_->rowBytes() : 0; }
 
     // The open set's rows; throws when it is closed.
     const RowStore& rows() const;
@@ -85,6 +91,7 @@ class ResultSet {
     std::size_t firstAppended_ = 0;
     bool eof_ = true;
     std::vector<std::pair<ListenerId, Listener>> listeners_;
+    TextLoader textLoader_;
     ListenerId nextId_ = 1;
 };
 

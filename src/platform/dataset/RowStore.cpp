@@ -1,5 +1,7 @@
 #include "RowStore.h"
 
+#include "LateTexts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -47,6 +49,7 @@ RowStore::RowStore(std::vector<FieldDef> fields) : fields_(std::move(fields)) {
     pending_.assign(fixedEnd_, 0);
     std::memset(pending_.data(), 0xFF, nullBytes_);
     texts_.assign(textCount_, {});
+    lateNumbers_.assign(textCount_, kNotLate);
 }
 
 const RowStore::Slot& RowStore::slot(int field, FieldType expected) const {
@@ -68,6 +71,7 @@ void RowStore::setNull(int field) noexcept {
     pending_[field / 8] = static_cast<char>(pending_[field / 8] | (1 << (field % 8)));
     if (slots_[field].text) {
         texts_[slots_[field].offset] = {};
+        lateNumbers_[slots_[field].offset] = kNotLate;
     } else {
         std::memset(pending_.data() + slots_[field].offset, 0, fixedSize(fields_[field].type));
     }
@@ -89,9 +93,20 @@ void RowStore::setTime(int field, ISC_TIME value) {
 }
 
 void RowStore::setText(int field, std::string_view value) {
-    if (value.size() > UINT32_MAX)
+    if (value.size() >= kLate)
         throw std::length_error("text too long");
-    texts_[slot(field, FieldType::String).offset] = value;
+    const std::size_t which = slot(field, FieldType::String).offset;
+    texts_[which] = value;
+    lateNumbers_[which] = kNotLate;
+    markSet(field);
+}
+
+void RowStore::setLateText(int field, std::uint64_t number) {
+    if (!late_)
+        throw std::logic_error("no late texts to come");
+    const std::size_t which = slot(field, FieldType::String).offset;
+    texts_[which] = {};
+    lateNumbers_[which] = number;
     markSet(field);
 }
 
@@ -104,17 +119,24 @@ void RowStore::commitRow() {
             continue;
         valueBytes += slots_[f].text ? texts_[slots_[f].offset].size() : fixedSize(fields_[f].type);
     }
-    for (std::string_view t : texts_)
-        size += t.size();
+    for (std::size_t i = 0; i < textCount_; ++i)
+        size += lateNumbers_[i] != kNotLate ? sizeof(std::uint64_t) : texts_[i].size();
 
     char* out = arena_.allocate(size);
     std::memcpy(out, pending_.data(), fixedEnd_);
     char* lengths = out + fixedEnd_;
     char* bytes = lengths + textCount_ * sizeof(std::uint32_t);
-    for (std::string_view t : texts_) {
-        const auto length = static_cast<std::uint32_t>(t.size());
+    for (std::size_t i = 0; i < textCount_; ++i) {
+        const std::string_view t = texts_[i];
+        const bool late = lateNumbers_[i] != kNotLate;
+        const std::uint32_t length = late ? kLate : static_cast<std::uint32_t>(t.size());
         std::memcpy(lengths, &length, sizeof length);
         lengths += sizeof length;
+        if (late) {
+            std::memcpy(bytes, &lateNumbers_[i], sizeof(std::uint64_t));
+            bytes += sizeof(std::uint64_t);
+            continue;
+        }
         if (!t.empty())
             std::memcpy(bytes, t.data(), t.size());
         bytes += t.size();
@@ -132,10 +154,19 @@ void RowStore::addRecord(const char* record) {
     ++count_;
 }
 
+namespace {
+
+std::size_t storedSize(std::uint32_t length, std::uint32_t late) {
+    return length == late ? sizeof(std::uint64_t) : length;
+}
+
+}  // namespace
+
 std::size_t RowStore::recordSize(const char* record) const noexcept {
     std::size_t size = fixedEnd_ + textCount_ * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < textCount_; ++i)
-        size += load<std::uint32_t>(record + fixedEnd_ + i * sizeof(std::uint32_t));
+        size +=
+            storedSize(load<std::uint32_t>(record + fixedEnd_ + i * sizeof(std::uint32_t)), kLate);
     return size;
 }
 
@@ -145,6 +176,10 @@ void RowStore::append(const RowStore& more) {
         [](const FieldDef& a, const FieldDef& b) { return a.name == b.name && a.type == b.type; });
     if (!same)
         throw std::invalid_argument("rows with other fields");
+    if (more.late_ && late_ && more.late_ != late_)
+        throw std::invalid_argument("rows whose texts come from another fetch");
+    if (more.late_)
+        late_ = more.late_;
     // Records hold no addresses, so their bytes are copied as they are.
     for (std::size_t row = 0; row < more.size(); ++row) {
         const char* from = more.record(row);
@@ -162,6 +197,8 @@ void RowStore::discardRow() noexcept {
     std::memset(pending_.data() + nullBytes_, 0, fixedEnd_ - nullBytes_);
     for (std::string_view& t : texts_)
         t = {};
+    for (std::uint64_t& n : lateNumbers_)
+        n = kNotLate;
 }
 
 void RowStore::badRow(std::size_t row) {
@@ -184,18 +221,36 @@ ISC_TIME RowStore::timeValue(std::size_t row, int field) const {
     return load<ISC_TIME>(record(row) + slot(field, FieldType::Time).offset);
 }
 
-std::string_view RowStore::text(std::size_t row, int field) const {
-    const std::size_t which = slot(field, FieldType::String).offset;
-    const char* rec = record(row);
+std::pair<const char*, std::uint32_t> RowStore::storedText(const char* rec,
+                                                           std::size_t which) const {
     const char* lengths = rec + fixedEnd_;
     std::size_t at = fixedEnd_ + textCount_ * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < which; ++i)
-        at += load<std::uint32_t>(lengths + i * 4);
+        at += storedSize(load<std::uint32_t>(lengths + i * 4), kLate);
     return {rec + at, load<std::uint32_t>(lengths + which * 4)};
 }
 
-std::size_t RowStore::bytesHeld() const noexcept {
-    return arena_.bytesHeld() + index_.size() * kIndexBlock * sizeof(const char*);
+std::optional<std::string_view> RowStore::arrivedText(std::size_t row, int field) const {
+    const auto [at, length] = storedText(record(row), slot(field, FieldType::String).offset);
+    if (length != kLate)
+        return std::string_view(at, length);
+    return late_->text(load<std::uint64_t>(at));
+}
+
+std::optional<std::uint64_t> RowStore::lateNumber(std::size_t row, int field) const {
+    const auto [at, length] = storedText(record(row), slot(field, FieldType::String).offset);
+    if (length != kLate)
+        return {};
+    return load<std::uint64_t>(at);
+}
+
+std::size_t RowStore::bytesHeld() const {
+    return arena_.bytesHeld() + index_.size() * kIndexBlock * sizeof(const char*) +
+           (late_ ? late_->bytesHeld() : 0);
+}
+
+std::size_t RowStore::rowBytes() const {
+    return rowBytes_ + (late_ ? late_->textBytes() : 0);
 }
 
 }  // namespace dataset

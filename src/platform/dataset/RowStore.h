@@ -8,16 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dataset {
+
+class LateTexts;
 
 // The rows of a result set, each stored as one packed record in an arena:
 // the null flags, the fixed-size values, the text lengths, then the text bytes.
 // Rows are appended one at a time: set the values of the pending row, then
 // commit it, which copies them in. Texts handed to setText must stay valid
-// until the commit.
+// until the commit. A text may also come later (LateTexts): the row then holds
+// its number there, and reads as empty until it has come.
 class RowStore {
   public:
     explicit RowStore(std::vector<FieldDef> fields);
@@ -33,11 +38,17 @@ class RowStore {
     void setDate(int field, ISC_DATE value);
     void setTime(int field, ISC_TIME value);
     void setText(int field, std::string_view value);
+    // The text that comes later under this number of lateTexts().
+    void setLateText(int field, std::uint64_t number);
     void commitRow();
     // Forgets the values set for the pending row.
     void discardRow() noexcept;
     // Appends copies of every row of a store with the same fields.
     void append(const RowStore& more);
+
+    // Where the texts that come later arrive; shared by the stores of one fetch.
+    void setLateTexts(std::shared_ptr<LateTexts> late) { late_ = std::move(late); }
+    const std::shared_ptr<LateTexts>& lateTexts() const noexcept { return late_; }
 
     bool isNull(std::size_t row, int field) const {
         if (field < 0 || static_cast<std::size_t>(field) >= fields_.size())
@@ -47,13 +58,20 @@ class RowStore {
     double floatValue(std::size_t row, int field) const;
     ISC_DATE dateValue(std::size_t row, int field) const;
     ISC_TIME timeValue(std::size_t row, int field) const;
-    std::string_view text(std::size_t row, int field) const;
+    std::string_view text(std::size_t row, int field) const {
+        return arrivedText(row, field).value_or(std::string_view());
+    }
+    // Empty while the row's text has not come.
+    std::optional<std::string_view> arrivedText(std::size_t row, int field) const;
+    // The number of a text that comes later; empty for one held in the row.
+    std::optional<std::uint64_t> lateNumber(std::size_t row, int field) const;
 
-    // Every byte held for the rows: arena blocks and the row index.
-    std::size_t bytesHeld() const noexcept;
+    // Every byte held for the rows: arena blocks and the row index, and the
+    // texts that came later.
+    std::size_t bytesHeld() const;
     // The sum of the sizes of the non-null values: 8 for a float, 4 for a date
-    // or a time, the length of a text.
-    std::size_t rowBytes() const noexcept { return rowBytes_; }
+    // or a time, the length of a text (of one that came later too).
+    std::size_t rowBytes() const;
 
   private:
     struct Slot {
@@ -61,6 +79,9 @@ class RowStore {
         bool text;
     };
     static constexpr std::size_t kIndexBlock = 4096;
+    // The length of a text that comes later; its number follows in place of its bytes.
+    static constexpr std::uint32_t kLate = UINT32_MAX;
+    static constexpr std::uint64_t kNotLate = UINT64_MAX;
 
     const char* record(std::size_t row) const {
         if (row >= count_)
@@ -71,6 +92,8 @@ class RowStore {
     [[noreturn]] static void badField(int field);
     const Slot& slot(int field, FieldType expected) const;
     std::size_t recordSize(const char* record) const noexcept;
+    // Where text `which` of the record starts, and its stored length.
+    std::pair<const char*, std::uint32_t> storedText(const char* record, std::size_t which) const;
     void addRecord(const char* record);
     void markSet(int field) noexcept;
 
@@ -81,13 +104,15 @@ class RowStore {
     std::size_t textCount_ = 0;
 
     // The pending row.
-    std::vector<char> pending_;            // nulls and fixed values
-    std::vector<std::string_view> texts_;  // one per text field
+    std::vector<char> pending_;               // nulls and fixed values
+    std::vector<std::string_view> texts_;     // one per text field
+    std::vector<std::uint64_t> lateNumbers_;  // one per text field, or kNotLate
 
     ByteArena arena_;
     std::vector<std::unique_ptr<const char*[]>> index_;  // blocks of kIndexBlock records
     std::size_t count_ = 0;
     std::size_t rowBytes_ = 0;
+    std::shared_ptr<LateTexts> late_;
 };
 
 }  // namespace dataset

@@ -257,11 +257,10 @@ ISC_QUAD Statement::blobId(int column) const noexcept {
     return id;
 }
 
-void Statement::readBlob(int column, std::string& out) {
-    ISC_QUAD id = blobId(column);
+void readBlob(Attachment& attachment, Transaction& transaction, ISC_QUAD id, std::string& out) {
     isc_blob_handle blob = 0;
     StatusVector sv;
-    isc_open_blob2(sv.get(), attachment_->handle(), transaction_->handle(), &blob, &id, 0, nullptr);
+    isc_open_blob2(sv.get(), attachment.handle(), transaction.handle(), &blob, &id, 0, nullptr);
     sv.check();
     char segment[32768];
     for (;;) {
@@ -278,6 +277,10 @@ void Statement::readBlob(int column, std::string& out) {
     }
     isc_close_blob(sv.get(), &blob);
     sv.check();
+}
+
+void Statement::readBlob(int column, std::string& out) {
+    firebird::readBlob(*attachment_, *transaction_, blobId(column), out);
 }
 
 std::string Statement::blobValue(int column) {

@@ -40,6 +40,9 @@ struct ColumnInfo {
     bool nullable = true;
 };
 
+// Reads the blob `id` whole in `transaction`, appending to `out`.
+void readBlob(Attachment& attachment, Transaction& transaction, ISC_QUAD id, std::string& out);
+
 // A prepared DSQL statement with its output buffers. Move-only. The attachment and
 // the transaction it was prepared on must outlive it.
 class Statement {

@@ -1,6 +1,7 @@
 // The fetch with packed texts against a plain cursor over the same statement,
 // and the server's packing against the reference packer.
 
+#include "dataset/LateTexts.h"
 #include "dataset/Provider.h"
 #include "dataset/ResultDescription.h"
 #include "dataset/fetch/FetchCancel.h"
@@ -31,8 +32,11 @@ namespace {
 using Format = dataset::PackedTextFormat;
 using Rows = std::vector<std::vector<std::optional<std::string>>>;
 
-// A round trip for which the fetch plan packs the texts.
+// A round trip for which the fetch plan packs the texts, and reads them once
+// the rows are in.
 constexpr std::chrono::microseconds kSlowLink = std::chrono::milliseconds(2);
+// One for which it reads them alongside the rows.
+constexpr std::chrono::microseconds kSlowerLink = std::chrono::milliseconds(20);
 
 // Bytes 1..255 in an order that shows any shifted or reordered piece.
 std::string textOf(std::size_t size, unsigned seed) {
@@ -366,7 +370,7 @@ TEST_F(PackedTextsFetchTest, TheTextsAttachmentMadeAheadGoesWithAFetchThatDoesNo
         bool refused;
     };
     const Case cases[] = {
-        {"SELECT ID, LOG FROM LOG", false},      // not of the plain form
+        {"SELECT ID, LOG FROM LOG", false},         // not of the plain form
         {"SELECT * FROM LOG WHERE ID < 0", false},  // no rows
         {"SELECT * FROM NO_SUCH_TABLE", true},
     };
@@ -409,10 +413,10 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
         std::chrono::microseconds roundTrip;
         Cut cut;
     } cases[] = {
-        {"cancel", kSlowLink, Cut::Cancel},
+        {"cancel", kSlowerLink, Cut::Cancel},
         {"the rows' attachment lost, texts inline", loopback, Cut::Rows},
-        {"the packed texts' attachment lost", kSlowLink, Cut::Packed},
-        {"the rows' attachment lost, texts packed", kSlowLink, Cut::Rows},
+        {"the packed texts' attachment lost", kSlowerLink, Cut::Packed},
+        {"the rows' attachment lost, texts packed", kSlowerLink, Cut::Rows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -433,7 +437,7 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
                 // With texts packed, waits until their attachment is reading:
                 // to be cut, or to be busy while the rows' one is.
                 std::optional<long long> packed;
-                for (int i = 0; i < 500 && c.roundTrip == kSlowLink && !packed; ++i) {
+                for (int i = 0; i < 500 && c.roundTrip == kSlowerLink && !packed; ++i) {
                     firebird::Transaction tr = firebird::Transaction::start(admin_);
                     firebird::Statement st = firebird::Statement::prepare(
                         admin_, tr,
@@ -447,7 +451,7 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
                     else
                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-                ASSERT_EQ(packed.has_value(), c.roundTrip == kSlowLink);
+                ASSERT_EQ(packed.has_value(), c.roundTrip == kSlowerLink);
                 const long long victim = c.cut == Cut::Packed ? *packed : me;
                 admin_.executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
                                         std::to_string(victim));
@@ -482,6 +486,123 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
         provider.open(set);
         EXPECT_EQ(set.recordCount(), 4000u);
         EXPECT_EQ(set.text(9, 6).size(), 60000u);
+    }
+}
+
+// The rows first, their texts after: a text asked for while the others
+// arrive comes ahead of them, and the whole result is the plain cursor's.
+TEST_F(PackedTextsFetchTest, TextsThatComeAfterTheRowsArriveWholeAndOneAskedForComesAhead) {
+    // More text than the packed texts read ahead of the rows, so they are
+    // still arriving when the rows are in.
+    insertRows(2000, 1, 2, 60000);
+    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
+    const auto want = plainCursor(sql);
+    firebird::SqlDataSet statement(connection_, sql);
+    dataset::Provider provider(statement);
+    provider.setRoundTrip(kSlowLink);
+    provider.setTextsAfterRows(true);
+    dataset::ResultSet set;
+    provider.open(set);
+    ASSERT_EQ(set.recordCount(), want.size());
+    const auto progress = provider.textsProgress();
+    ASSERT_TRUE(progress.has_value());
+    EXPECT_TRUE(progress->rowsEnded);
+
+    const std::size_t last = set.recordCount() - 1;
+    EXPECT_FALSE(set.rows().arrivedText(last, 6).has_value()) << "the texts came too fast";
+    EXPECT_EQ(std::string(set.text(last, 6)), *want[last][6]);
+    // A row without a text has nothing to wait for.
+    EXPECT_TRUE(set.isNull(0, 6) == !want[0][6].has_value());
+
+    provider.finishTexts();
+    EXPECT_FALSE(provider.textsProgress().has_value());
+    expectSame(held(set), want);
+    EXPECT_EQ(attachmentsOpen(), 1);
+}
+
+// A stream of texts ended, or cut off, after the rows: one error at most,
+// nothing left open, and the next search works.
+TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSearchWorks) {
+    insertRows(2000, 1, 2, 60000);
+    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
+    const auto want = plainCursor(sql);
+    const auto mine = [&] {
+        firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
+        firebird::Statement st = firebird::Statement::prepare(
+            connection_.attachment(), tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        st.execute();
+        st.fetch();
+        return st.integerValue(0);
+    };
+    enum class Cut { Ended, Packed, Rows };
+    const struct {
+        const char* name;
+        Cut cut;
+    } cases[] = {
+        {"the stream ended by a new search", Cut::Ended},
+        {"the packed texts' attachment lost", Cut::Packed},
+        {"the rows' attachment lost", Cut::Rows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long me = mine();
+        firebird::SqlDataSet statement(connection_, sql);
+        dataset::Provider provider(statement);
+        provider.setRoundTrip(kSlowLink);
+        provider.setTextsAfterRows(true);
+        dataset::ResultSet set;
+        provider.open(set);
+        ASSERT_TRUE(provider.textsProgress().has_value());
+        ASSERT_FALSE(provider.textsProgress()->complete()) << "the texts came too fast";
+
+        if (c.cut == Cut::Ended) {
+            provider.endTexts();
+            EXPECT_FALSE(provider.textsProgress().has_value());
+        } else {
+            std::string victim = std::to_string(me);
+            if (c.cut == Cut::Packed)
+                victim =
+                    "(SELECT FIRST 1 s.MON$ATTACHMENT_ID FROM MON$STATEMENTS s WHERE "
+                    "s.MON$STATE > 0 AND s.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND "
+                    "s.MON$ATTACHMENT_ID <> " +
+                    std::to_string(me) + ")";
+            // The packed texts start once the rows are in: waited for.
+            std::optional<long long> found;
+            for (int i = 0; i < 500 && !found; ++i) {
+                firebird::Transaction tr = firebird::Transaction::start(admin_);
+                firebird::Statement st = firebird::Statement::prepare(
+                    admin_, tr, "SELECT " + victim + " FROM RDB$DATABASE");
+                st.execute();
+                st.fetch();
+                if (!st.isNull(0))
+                    found = st.integerValue(0);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_TRUE(found.has_value()) << "no attachment to cut";
+            victim = std::to_string(*found);
+            admin_.executeImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " +
+                                    victim);
+            std::optional<dataset::LateTexts::Progress> progress;
+            do {
+                progress = provider.waitForTexts(std::chrono::seconds(30));
+            } while (progress && !progress->error && !progress->complete());
+            try {
+                provider.finishTexts();
+                ADD_FAILURE() << "the cut went unnoticed";
+            } catch (const firebird::DatabaseError& e) {
+                EXPECT_NE(e.engineCode(), 0) << e.what();
+            }
+            EXPECT_FALSE(provider.textsProgress().has_value());
+            if (c.cut == Cut::Rows) {
+                connection_.close();
+                connection_.open();
+            }
+        }
+        EXPECT_EQ(attachmentsOpen(), 1);
+        provider.setTextsAfterRows(false);
+        provider.open(set);
+        expectSame(held(set), want);
     }
 }
 

@@ -1,3 +1,5 @@
+#include "dataset/LateTexts.h"
+#include "dataset/ResultSet.h"
 #include "dataset/RowStore.h"
 #include "dataset/Values.h"
 
@@ -74,6 +76,62 @@ TEST(RowStore, HoldsLittleMoreThanTheValuesThemselvesAtAnySize) {
         EXPECT_LE(rows.bytesHeld(), rows.rowBytes() * 3 / 2)
             << count << " rows: " << double(rows.bytesHeld()) / double(rows.rowBytes()) << "x";
     }
+}
+
+// A text that comes after its row: the row holds its number, reads as empty
+// until it comes, and keeps it through the copies of a handover; the other
+// texts of the row, before and after it, are untouched.
+TEST(RowStore, ATextThatComesLaterIsReadOnceItHasComeAndSurvivesCopies) {
+    auto late = std::make_shared<dataset::LateTexts>();
+    dataset::RowStore fetched(logFields());
+    fetched.setLateTexts(late);
+    for (int i = 0; i < 3; ++i) {
+        const std::string user = "U" + std::to_string(i);
+        const std::string table = "T" + std::to_string(i);
+        fetched.setFloat(0, i);
+        fetched.setText(3, user);
+        fetched.setLateText(6, late->expect({"key" + std::to_string(i), i, {}}));
+        fetched.setText(5, table);
+        fetched.commitRow();
+    }
+    fetched.setFloat(0, 3);
+    fetched.setNull(6);  // no text to come
+    fetched.commitRow();
+    late->rowsEnded();
+
+    dataset::ResultSet set;
+    set.open(dataset::RowStore(logFields()));
+    set.append(fetched);  // as the rows handed over are
+    EXPECT_EQ(set.rows().lateNumber(1, 6), 1u);
+    EXPECT_FALSE(set.rows().arrivedText(1, 6).has_value());
+    EXPECT_EQ(set.text(1, 6), "");
+    EXPECT_EQ(set.text(1, 5), "T1");
+    EXPECT_EQ(set.text(2, 3), "U2");
+    EXPECT_TRUE(set.isNull(3, 6));
+    EXPECT_FALSE(set.rows().lateNumber(3, 6).has_value());
+
+    // One asked for comes ahead of the others, once.
+    std::vector<std::uint64_t> asked;
+    set.setTextLoader([&](std::uint64_t n) {
+        asked.push_back(n);
+        late->fill(n, "ahead");
+    });
+    EXPECT_EQ(set.text(2, 6), "ahead");
+    EXPECT_EQ(set.text(2, 6), "ahead");
+    EXPECT_EQ(asked, std::vector<std::uint64_t>{2});
+    EXPECT_FALSE(late->progress().complete());
+
+    // The stream's own fill of it does not replace it.
+    for (std::uint64_t n = 0; n < 3; ++n)
+        late->fill(n, std::string(n * 1000, 'a'));
+    EXPECT_TRUE(late->complete());
+    EXPECT_EQ(set.text(0, 6), "");
+    EXPECT_EQ(set.text(1, 6), std::string(1000, 'a'));
+    EXPECT_EQ(set.text(2, 6), "ahead");
+    EXPECT_EQ(set.text(2, 5), "T2");
+    // The texts that came count among the values.
+    EXPECT_EQ(set.rowBytes(), fetched.rowBytes());
+    EXPECT_GE(set.rowBytes(), 1000u + 5u);
 }
 
 }  // namespace

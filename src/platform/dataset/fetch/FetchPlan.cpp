@@ -9,6 +9,11 @@ bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip) {
     return roundTrip && *roundTrip >= kSlowLink;
 }
 
+bool readsTextsAlongsideRows(std::optional<std::chrono::microseconds> roundTrip) {
+    constexpr std::chrono::microseconds kLinkBound{10000};
+    return roundTrip && *roundTrip >= kLinkBound;
+}
+
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
                           const std::vector<firebird::ColumnInfo>& columns,
                           std::size_t inlineLimit) {

@@ -45,4 +45,13 @@ FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, st
 // where the statement allows it.
 bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip);
 
+// Whether texts that come after their rows are read alongside them rather
+// than once they are in. Over a slow link both ends mostly wait on it, and
+// the texts are in with the rows; over a fast one the server and the viewer
+// share the processors, and the rows come sooner alone. Through a link of
+// 2 ms, 100,000 entries: the rows at 1.01x the bare loop when the texts wait
+// for them, 2.05x alongside; 20 ms: 1.04x and 1.10x, every text in at 1.93x
+// and 1.10x. Figures: scripts/bench.sh --links 2,20.
+bool readsTextsAlongsideRows(std::optional<std::chrono::microseconds> roundTrip);
+
 }  // namespace dataset

@@ -30,16 +30,20 @@ void PackedTextFetch::start(std::string sql) {
 }
 
 PackedTextFetch::~PackedTextFetch() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-        if (running_ != nullptr) {
-            firebird::StatusVector sv;
-            fb_cancel_operation(sv.get(), running_, fb_cancel_raise);
-        }
-        changed_.notify_all();
-    }
+    stop();
     thread_.join();
+}
+
+void PackedTextFetch::stop() noexcept {
+    const std::lock_guard lock(mutex_);
+    if (stop_)
+        return;
+    stop_ = true;
+    if (running_ != nullptr) {
+        firebird::StatusVector sv;
+        fb_cancel_operation(sv.get(), running_, fb_cancel_raise);
+    }
+    changed_.notify_all();
 }
 
 std::optional<std::string> PackedTextFetch::take(const std::string& recordKey,
@@ -61,8 +65,8 @@ std::optional<std::string> PackedTextFetch::take(const std::string& recordKey,
         }
         if (error_)
             std::rethrow_exception(error_);
-        // Ended, or held up by texts no row has asked for yet: it will not come.
-        if (ended_ || full_)
+        // Ended, stopped, or held up by texts no row has asked for yet: it will not come.
+        if (ended_ || full_ || stop_)
             return {};
         changed_.wait(lock);
     }

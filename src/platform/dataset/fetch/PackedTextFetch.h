@@ -34,6 +34,8 @@ class PackedTextFetch {
     void start(std::string sql);
     // Stops the reading and waits for it; the attachment is gone after.
     ~PackedTextFetch();
+    // Asks the reading to stop without waiting: take() brings nothing more.
+    void stop() noexcept;
     PackedTextFetch(const PackedTextFetch&) = delete;
     PackedTextFetch& operator=(const PackedTextFetch&) = delete;
 

@@ -4,6 +4,7 @@
 #include "PackedTextFetch.h"
 #include "RowHandover.h"
 
+#include "dataset/LateTexts.h"
 #include "dataset/StatementRow.h"
 
 #include "firebird/DatabaseError.h"
@@ -92,6 +93,12 @@ void copyRows(firebird::Statement& run, const Layout& layout, PackedTextFetch* p
                 rows.setText(f, run.textValue(in));
                 continue;
             }
+            if (f == layout.packedColumn && options.late) {
+                rows.setLateText(f, options.late->expect(
+                                        {std::string(run.textValue(layout.recordKeyColumn)),
+                                         run.integerValue(layout.versionColumn), run.blobId(f)}));
+                continue;
+            }
             std::optional<std::string> text;
             if (f == layout.packedColumn) {
                 text = packed->take(std::string(run.textValue(layout.recordKeyColumn)),
@@ -135,6 +142,8 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
     firebird::Statement& run = taken ? taken->rows : described;
     const Layout& layout = taken ? taken->layout : asItIs;
 
+    if (options.late)
+        rows.setLateTexts(options.late);
     std::unique_ptr<PackedTextFetch> own;
     PackedTextFetch* packed = nullptr;
     if (taken && taken->way == TextWay::Packed) {
@@ -143,10 +152,13 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
             own = std::make_unique<PackedTextFetch>(options.connection, cancel);
             packed = own.get();
         }
-        packed->start(plan.packed->texts);
+        if (!options.late || options.textsAlongside)
+            packed->start(plan.packed->texts);
     }
     try {
         copyRows(run, layout, packed, rows, options, cancel);
+        if (packed != nullptr && options.late && !options.textsAlongside)
+            packed->start(plan.packed->texts);
     } catch (...) {
         // While the packed texts are still read: a reading stuck on a server
         // that stopped reading would never stop.
@@ -154,6 +166,8 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
         throw;
     }
     cancel.check();
+    if (options.late)
+        options.late->rowsEnded();
     return taken ? taken->way : TextWay::Blobs;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace firebird {
 class Statement;
@@ -18,6 +19,7 @@ class Transaction;
 namespace dataset {
 
 class FetchCancel;
+class LateTexts;
 class PackedTextFetch;
 class RowHandover;
 
@@ -37,13 +39,19 @@ struct RowFetchOptions {
     // When set, the rows read so far are given to it whenever it asks, and
     // `rows` holds only those read since.
     RowHandover* handover = nullptr;
+    // When set, texts that come packed are not waited for: each row holds
+    // its text's number (RowStore::setLateText) and its source goes here.
+    std::shared_ptr<LateTexts> late;
+    // Whether those texts start with the rows rather than after them.
+    bool textsAlongside = true;
 };
 
 // Carries out a fetch plan: reads every row of the statement `described`
 // into `rows`, its texts by the first of the plan's ways that the server takes
 // (see FetchPlan), on the attachment and in the transaction it was prepared
 // with. A text the packed texts do not bring for the row's record version is
-// read as a blob. Returns the way the texts came.
+// read as a blob. Returns the way the texts came; with `options.late`, the
+// rows end there too.
 TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
                   firebird::Transaction& transaction, firebird::Statement& described,
                   RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel);

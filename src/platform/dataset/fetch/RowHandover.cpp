@@ -9,6 +9,7 @@ void RowHandover::describe(std::vector<FieldDef> fields, PacketParams params) {
 
 void RowHandover::give(RowStore& rows) {
     RowStore fresh(rows.fields());
+    fresh.setLateTexts(rows.lateTexts());
     {
         const std::lock_guard lock(mutex_);
         given_.push_back(std::move(rows));

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <ibase.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ByteArena.h"
+
+namespace dataset {
+
+// Texts that come after their rows. A fetched row holds a number in place of
+// its text (RowStore::setLateText) and the text's source waits here, in the
+// rows' order, until a filler brings its bytes: the grid needs no text, so
+// the rows are complete long before their texts, and the current row's text
+// may be read ahead of the others. One thread adds the sources, any thread
+// fills and reads.
+class LateTexts {
+  public:
+    struct Source {
+        std::string recordKey;
+        std::int64_t version = 0;
+        ISC_QUAD blob{};
+    };
+
+    // The fetching thread's side: a number for the row's text, in order.
+    std::uint64_t expect(Source source);
+    void rowsEnded();
+
+    // The filler's side. The next source not yet handed out, waiting for the
+    // rows to bring one; empty once they have ended and every one was handed
+    // out, or after stop().
+    std::optional<std::pair<std::uint64_t, Source>> nextSource();
+    // The first fill of a number wins, so a text read ahead is not replaced.
+    void fill(std::uint64_t number, std::string_view bytes);
+    // The texts will not all come: `error` says why.
+    void fail(std::exception_ptr error);
+    void stop();
+
+    // Any thread. Empty while the text has not come.
+    std::optional<std::string_view> text(std::uint64_t number) const;
+    ISC_QUAD blob(std::uint64_t number) const;
+
+    struct Progress {
+        std::size_t filled = 0;
+        std::size_t expected = 0;
+        bool rowsEnded = false;
+        std::exception_ptr error;
+        bool complete() const noexcept { return rowsEnded && filled == expected && !error; }
+        int percent() const noexcept;
+    };
+    Progress progress() const;
+    bool complete() const noexcept { return complete_.load(std::memory_order_acquire); }
+    // Waits until every text is in or one failed, at most `timeout`.
+    Progress wait(std::chrono::milliseconds timeout) const;
+    std::size_t bytesHeld() const;
+    // The sum of the lengths of the texts that have come.
+    std::size_t textBytes() const;
+
+  private:
+    struct Entry {
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        bool filled = false;
+        ISC_QUAD blob{};
+    };
+    static constexpr std::size_t kBlock = 4096;
+
+    Entry& entry(std::uint64_t number) const;
+    void updateComplete();
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::unique_ptr<Entry[]>> entries_;
+    std::size_t expected_ = 0;
+    std::size_t filled_ = 0;
+    std::size_t textBytes_ = 0;
+    std::deque<Source> sources_;  // those not yet handed out
+    std::uint64_t nextSource_ = 0;
+    bool rowsEnded_ = false;
+    bool stopped_ = false;
+    std::exception_ptr error_;
+    ByteArena bytes_;
+    // Once set nothing changes, so readers need no lock.
+    std::atomic<bool> complete_{false};
+};
+
+}  // namespace dataset

@@ -1,0 +1,92 @@
+#include "TextStream.h"
+
+#include "FetchCancel.h"
+#include "PackedTextFetch.h"
+
+#include "firebird/Statement.h"
+#include "firebird/Transaction.h"
+
+#include <string>
+#include <utility>
+
+namespace dataset {
+
+TextStream::TextStream(std::shared_ptr<LateTexts> late, std::unique_ptr<PackedTextFetch> packed,
+                       firebird::Attachment& attachment, firebird::Transaction& transaction,
+                       FetchCancel& cancel)
+    : late_(std::move(late)),
+      packed_(std::move(packed)),
+      attachment_(attachment),
+      transaction_(&transaction),
+      cancel_(cancel) {
+    thread_ = std::thread([this] { run(); });
+}
+
+TextStream::~TextStream() {
+    halt();
+    // A transaction left by a lost link must not wait on it to roll back.
+    if (owned_ && owned_->active() && late_->progress().error)
+        cancel_.abandonIfLost(late_->progress().error);
+}
+
+void TextStream::halt() noexcept {
+    stopping_ = true;
+    late_->stop();
+    packed_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TextStream::adopt(std::unique_ptr<firebird::Transaction> transaction) {
+    transaction_ = transaction.get();
+    owned_ = std::move(transaction);
+}
+
+void TextStream::run() noexcept {
+    try {
+        std::string blob;
+        while (auto next = late_->nextSource()) {
+            auto& [number, source] = *next;
+            std::optional<std::string> text = packed_->take(source.recordKey, source.version);
+            if (!text) {
+                if (stopping_)
+                    break;
+                // Read ahead already, or the packed texts did not bring it.
+                if (late_->text(number))
+                    continue;
+                blob.clear();
+                firebird::readBlob(attachment_, *transaction_, source.blob, blob);
+                ++blobsRead_;
+                text = std::move(blob);
+            }
+            late_->fill(number, *text);
+        }
+    } catch (...) {
+        if (!stopping_) {
+            cancel_.abandonIfLost(std::current_exception());
+            late_->fail(std::current_exception());
+        }
+    }
+}
+
+void TextStream::readAhead(std::uint64_t number) noexcept {
+    try {
+        std::string bytes;
+        firebird::readBlob(attachment_, *transaction_, late_->blob(number), bytes);
+        late_->fill(number, bytes);
+    } catch (...) {
+        late_->fail(std::current_exception());
+    }
+}
+
+void TextStream::finish() {
+    halt();
+    if (std::exception_ptr error = late_->progress().error) {
+        cancel_.abandonIfLost(error);
+        std::rethrow_exception(error);
+    }
+    if (owned_ && owned_->active())
+        owned_->commit();
+}
+
+}  // namespace dataset

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dataset/LateTexts.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace firebird {
+class Attachment;
+class Transaction;
+}  // namespace firebird
+
+namespace dataset {
+
+class FetchCancel;
+class PackedTextFetch;
+
+// The texts of a fetch whose rows come first: a thread takes each row's text,
+// in the rows' order, from the packed texts, or reads its blob in the rows'
+// own transaction when they do not bring it for the row's record version. It
+// runs while the rows arrive and after them, until every text is in.
+class TextStream {
+  public:
+    // `packed` has its attachment under way; `transaction` is the rows' and
+    // must stay active until finish() or the stream's end.
+    TextStream(std::shared_ptr<LateTexts> late, std::unique_ptr<PackedTextFetch> packed,
+               firebird::Attachment& attachment, firebird::Transaction& transaction,
+               FetchCancel& cancel);
+    // Stops and waits: the texts not in by then never come.
+    ~TextStream();
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+
+    PackedTextFetch& packed() noexcept { return *packed_; }
+    const std::shared_ptr<LateTexts>& texts() const noexcept { return late_; }
+    // Keeps the rows' transaction until the end, once the rows are in.
+    void adopt(std::unique_ptr<firebird::Transaction> transaction);
+
+    // Reads one text now on the calling thread, ahead of the stream. A
+    // failure is the stream's: progress() reports it.
+    void readAhead(std::uint64_t number) noexcept;
+
+    // Waits for the thread, which has ended or failed (see LateTexts::progress),
+    // and ends the transaction; throws what the stream failed with.
+    void finish();
+    // How many texts the stream read as blobs.
+    std::size_t blobsRead() const noexcept { return blobsRead_.load(); }
+
+  private:
+    void run() noexcept;
+    void halt() noexcept;
+
+    std::shared_ptr<LateTexts> late_;
+    std::unique_ptr<PackedTextFetch> packed_;
+    firebird::Attachment& attachment_;
+    firebird::Transaction* transaction_;
+    std::unique_ptr<firebird::Transaction> owned_;
+    FetchCancel& cancel_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> blobsRead_{0};
+    std::thread thread_;
+};
+
+}  // namespace dataset
