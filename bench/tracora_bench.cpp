@@ -49,6 +49,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -539,11 +540,15 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
 }
 
 // "&Pesquisar" pressed in the main window with the same filter as the
-// statement: the seconds until the grid first holds rows, and until the
-// search has ended.
+// statement: the seconds until the grid first holds rows, until the search
+// has ended (the count line final), and until every text is in (the second
+// panel back to "->"); and how long the last row's text took when it was
+// made current while the texts still arrived.
 struct WindowSearch {
     double firstRows = -1;
     double whole = 0;
+    double texts = 0;
+    double ahead = -1;  // -1: every text was in already
     int rows = 0;
     Clock::time_point pressed;
 };
@@ -554,8 +559,8 @@ struct WindowSearch {
 // asks for by default; after it a request is only its size.
 void printRequests(const std::string& trace, Clock::time_point from, double span) {
     static const std::map<unsigned, const char*> names{
-        {1, "connect"}, {19, "attach"}, {29, "start transaction"}, {40, "database info"},
-        {63, "execute"}, {65, "fetch"}, {68, "prepare statement"}, {92, "authentication"},
+        {1, "connect"},    {19, "attach"}, {29, "start transaction"}, {40, "database info"},
+        {63, "execute"},   {65, "fetch"},  {68, "prepare statement"}, {92, "authentication"},
         {96, "encryption"}};
     constexpr unsigned kCrypt = 96;
     std::ifstream in(trace);
@@ -616,6 +621,23 @@ WindowSearch searchThroughWindow() {
     out.rows = grid->model()->rowCount();
     if (out.firstRows < 0)
         out.firstRows = out.whole;
+    const QLabel* panel = window.findChild<QLabel*>(QStringLiteral("Panel8"));
+    if (panel->text() != QStringLiteral("->") && out.rows > 0) {
+        const auto& rows = dmLog->cdsPesq.rows();
+        const int log = dmLog->cdsPesq.fieldIndex("LOG");
+        std::size_t last = static_cast<std::size_t>(out.rows) - 1;
+        while (last > 0 && (rows.isNull(last, log) || rows.arrivedText(last, log)))
+            --last;
+        QElapsedTimer ahead;
+        ahead.start();
+        dmLog->cdsPesq.moveTo(last);  // the detail shows its text
+        out.ahead = static_cast<double>(ahead.nsecsElapsed()) / 1e9;
+    }
+    while (panel->text() != QStringLiteral("->")) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    out.texts = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     return out;
 }
 
@@ -644,8 +666,9 @@ WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds)
         firebird::Attachment db =
             firebird::Attachment::attach(testsupport::adminConnection(writerDatabase));
         while (!done) {
-            db.executeImmediate("INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) "
-                                "VALUES ('FOLLOW', 'MSG', 'BENCH', 'followed')");
+            db.executeImmediate(
+                "INSERT INTO LOG (USUARIO, ACAO, TABELA, LOG) "
+                "VALUES ('FOLLOW', 'MSG', 'BENCH', 'followed')");
             {
                 const std::lock_guard lock(mutex);
                 committed.push_back(Clock::now());
@@ -662,8 +685,8 @@ WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds)
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        out.longestStall = std::max(
-            out.longestStall, std::chrono::duration<double>(now - last).count() - 0.005);
+        out.longestStall =
+            std::max(out.longestStall, std::chrono::duration<double>(now - last).count() - 0.005);
         last = now;
         const int shown = grid->model()->rowCount() - before;
         const std::lock_guard lock(mutex);
@@ -787,6 +810,16 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"search through the main window", fmtSeconds(window.whole), bareName, fmtSeconds(bare),
            window.whole / bare, Goal::AtMost, 1.25, roundTripMs > 0});
+    print(n, engine,
+          {"  every text in (second panel \"->\")", fmtSeconds(window.texts), bareName,
+           fmtSeconds(bare), window.texts / bare, Goal::AtMost, 1.6, roundTripMs > 0});
+    if (window.ahead >= 0) {
+        const double limit = roundTripMs / 1000.0 + 0.020;
+        print(n, engine,
+              {"  the last row's text, read ahead of the others", fmtSeconds(window.ahead),
+               "a round trip and 20 ms", fmtSeconds(limit), window.ahead / limit, Goal::AtMost, 1.0,
+               true});
+    }
     print(n, engine,
           {"  first rows in the grid after \"&Pesquisar\"", fmtSeconds(window.firstRows),
            "at once: 0.2 s", fmtSeconds(0.2), window.firstRows / 0.2,

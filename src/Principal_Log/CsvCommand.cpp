@@ -21,7 +21,7 @@
 
 CsvCommand::CsvCommand(GridCommands& commands, const widgets::ResultSetModel& model,
                        dataset::ResultSet& set, QWidget* window)
-    : QObject(window), model_(&model), set_(&set), window_(window) {
+    : QObject(window), commands_(&commands), model_(&model), set_(&set), window_(window) {
     askFileName = [this] { return chooseFile(); };
     action_ = new QAction(QIcon::fromTheme(QStringLiteral("document-save-as")),
                           QStringLiteral("Salvar como CSV..."), this);
@@ -63,6 +63,8 @@ void CsvCommand::save() {
         return;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".csv");
+    if (commands_->wholeResult && !commands_->wholeResult())
+        return;
 
     // The entries as the grid shows them now.
     std::vector<std::size_t> rows(static_cast<std::size_t>(model_->rowCount()));

@@ -42,6 +42,7 @@ class CsvCommand : public QObject {
   private:
     QString chooseFile() const;
 
+    GridCommands* commands_;
     const widgets::ResultSetModel* model_;
     dataset::ResultSet* set_;
     QWidget* window_;

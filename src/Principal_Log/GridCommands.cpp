@@ -84,6 +84,9 @@ void GridCommands::copySelection() {
     const std::vector<std::size_t> rows = selectedRows();
     if (rows.empty())
         return;
+    // One entry's text is read at once if it has not come yet.
+    if (rows.size() > 1 && wholeResult && !wholeResult())
+        return;
     RowCopy copy(*set_);
     std::unique_ptr<QProgressDialog> progress;
     if (rows.size() > kCopyStep) {

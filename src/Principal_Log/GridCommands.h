@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 #include <cstddef>
 #include <vector>
 
@@ -39,6 +41,10 @@ class GridCommands : public QObject {
     std::vector<std::size_t> selectedRows() const;
 
     QMenu* gridMenu() const noexcept { return gridMenu_; }
+
+    // Called before a command that needs the texts of many entries, which may
+    // still be arriving; false stops the command. None: the texts are whole.
+    std::function<bool()> wholeResult;
 
     // More entries than this are copied in steps, with a progress window.
     static constexpr std::size_t kCopyStep = 50000;

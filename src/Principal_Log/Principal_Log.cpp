@@ -20,6 +20,7 @@
 #include "ResultSetPipeline.h"
 #include "SavedFiltersCommands.h"
 #include "SummaryWindow.h"
+#include "TextsArrival.h"
 #include "Timeline.h"
 #include "TimelineStrip.h"
 #include "XmlExport.h"
@@ -101,6 +102,12 @@ TfrmPrincipal_Log::TfrmPrincipal_Log(QWidget* parent)
 
     setWindowTitle(kCaptionTail);
     widgets::runGuarded([this] { FormCreate(); });
+}
+
+void TfrmPrincipal_Log::closeEvent(QCloseEvent* event) {
+    if (texts_ != nullptr)
+        texts_->end();
+    QMainWindow::closeEvent(event);
 }
 
 TfrmPrincipal_Log::~TfrmPrincipal_Log() {
@@ -195,6 +202,11 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
     connect(timeline_, &TimelineStrip::periodActivated, this,
             [&result](const Timeline::Period& p) { result.moveTo(p.firstRow); });
     refreshTimeline();
+
+    // The grid needs no text: the rows come first and the texts after them.
+    module.dspPesq.setTextsAfterRows(true);
+    texts_ = new TextsArrival(module.dspPesq, result, ui->Panel8, this);
+    gridCommands_->wholeResult = [this] { return texts_->waitForAll(); };
 
     follower_ = new LogFollower(result, module.BDLog, ui->DBGrid1, this);
     gridCommands_->addCommand(follower_->action());
@@ -497,6 +509,7 @@ void TfrmPrincipal_Log::search(bool remember) {
         history_.add(f);
     back_->setEnabled(history_.canGoBack());
     forward_->setEnabled(history_.canGoForward());
+    texts_->end();
     dmLog->cdsPesq.close();
     follower_->setSearch(pesquisa);
     summary_->setWholePeriod(pesquisa.periodoInteiro);
@@ -505,6 +518,7 @@ void TfrmPrincipal_Log::search(bool remember) {
     runSearch();
     showCount(QStringLiteral("-> %1 registro(s) encontrado(s)").arg(dmLog->cdsPesq.recordCount()));
     ui->DBGrid1->setFocus();
+    texts_->watch();
 }
 
 void TfrmPrincipal_Log::runSearch() {
@@ -562,6 +576,7 @@ void TfrmPrincipal_Log::showCount(const QString& text) {
 
 void TfrmPrincipal_Log::BitBtn2Click() {
     follower_->stop();
+    texts_->end();
     ui->edData1->clear();
     ui->edData2->clear();
     ui->edHora1->clear();
@@ -575,7 +590,7 @@ void TfrmPrincipal_Log::BitBtn2Click() {
 
 void TfrmPrincipal_Log::BitBtn3Click() {
     auto& cds = dmLog->cdsPesq;
-    if (!cds.active() || cds.recordCount() == 0)
+    if (!cds.active() || cds.recordCount() == 0 || !texts_->waitForAll())
         return;
     cds.first();
     LogReportCaptions captions;
@@ -594,7 +609,7 @@ void TfrmPrincipal_Log::BitBtn3Click() {
 
 void TfrmPrincipal_Log::BitBtn4Click() {
     const std::string path = os::executableDirectory() + "Log.xml";
-    if (!dmLog->cdsPesq.active())
+    if (!dmLog->cdsPesq.active() || !texts_->waitForAll())
         return;
     // Written beside the old file and renamed over it: a failure keeps the last export.
     if (auto error = exportXmlPacket(dmLog->cdsPesq, path)) {

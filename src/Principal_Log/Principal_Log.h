@@ -18,6 +18,7 @@ class LogFollower;
 class MemoHighlight;
 class SummaryWindow;
 class TdmLog;
+class TextsArrival;
 class TimelineStrip;
 namespace widgets {
 class DataSource;
@@ -82,6 +83,7 @@ class TfrmPrincipal_Log : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -104,6 +106,7 @@ class TfrmPrincipal_Log : public QMainWindow {
     widgets::ResultSetModel* gridModel_ = nullptr;
     GridCommands* gridCommands_ = nullptr;
     LogFollower* follower_ = nullptr;
+    TextsArrival* texts_ = nullptr;
     SearchHistory history_;
     QAction* back_ = nullptr;
     QAction* forward_ = nullptr;

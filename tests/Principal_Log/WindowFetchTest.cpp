@@ -141,4 +141,61 @@ TEST_F(MainWindow, TheGridShowsTheRowsAsTheyArriveAndTheWholeResultWaits) {
     EXPECT_TRUE(messages_.messages.empty()) << messages_.messages[0].text.toStdString();
 }
 
+// The rows first, their texts after: the second panel shows how far the
+// texts have come, the current row's text comes ahead of the others, and the
+// commands that need every text wait for them; Esc gives the wait up.
+TEST_F(MainWindow, TheTextsArriveAfterTheRowsAndTheCommandsThatNeedThemWait) {
+    // More text than is read ahead of the rows, so it is still arriving.
+    module_->BDLog.execute(
+        "EXECUTE BLOCK AS DECLARE i INT = 0; BEGIN WHILE (i < 1500) DO BEGIN "
+        "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', "
+        "IIF(MOD(:i, 2) = 1, RPAD('', 30000, 'ab' || :i) || RPAD('', 30000, 'cd'), "
+        "'linha ' || :i)); i = i + 1; END END");
+    // The plan of a link with latency, where the texts come packed.
+    module_->dspPesq.setRoundTrip(std::chrono::milliseconds(2));
+    show();
+    ui().cbUsers->setEditText("ANA");
+    search();
+    ASSERT_EQ(count(), "-> 1500 registro(s) encontrado(s)");
+    ASSERT_TRUE(ui().Panel8->text().startsWith("-> carregando textos ("))
+        << "the texts came too fast";
+
+    // The last row's text, read at once.
+    QTest::keyClick(ui().DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(module_->cdsPesq.recNo(), 1500u);
+    const QString last = ui().DBMemo1->toPlainText();
+    EXPECT_EQ(last.size(), 60000);
+    EXPECT_TRUE(last.startsWith("ab1499ab1499")) << last.left(20).toStdString();
+
+    // Esc gives the export's wait up: nothing is written, and the window goes on.
+    const std::string xml = exeDir_.file("Log.xml");
+    QTimer::singleShot(0, [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); });
+    ui().BitBtn4->click();
+    EXPECT_FALSE(std::filesystem::exists(xml));
+    EXPECT_TRUE(module_->cdsPesq.active());
+
+    // Waited for, the export holds every text.
+    ui().BitBtn4->click();
+    EXPECT_EQ(ui().Panel8->text(), "->");
+    ASSERT_TRUE(std::filesystem::exists(xml));
+    std::size_t texts = 0;
+    for (std::size_t row = 0; row < module_->cdsPesq.recordCount(); ++row)
+        texts += module_->cdsPesq.text(row, module_->cdsPesq.fieldIndex("LOG")).size();
+    std::size_t written = 0;
+    for (int i = 0; i < 1500; ++i)
+        written += i % 2 == 1 ? 60000 : ("linha " + std::to_string(i)).size();
+    EXPECT_EQ(texts, written);
+    EXPECT_GT(std::filesystem::file_size(xml), texts);
+    EXPECT_TRUE(messages_.messages.empty());
+
+    // A new search while the texts arrive ends them, and brings its own.
+    search();
+    EXPECT_TRUE(ui().Panel8->text().startsWith("-> carregando textos ("));
+    ui().BitBtn2->click();
+    EXPECT_EQ(ui().Panel8->text(), "->");
+    EXPECT_FALSE(module_->cdsPesq.active()) << "a result without all its texts stayed";
+    search();
+    EXPECT_EQ(count(), "-> 1500 registro(s) encontrado(s)");
+}
+
 }  // namespace
