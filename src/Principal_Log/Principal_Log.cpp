@@ -576,7 +576,6 @@ void TfrmPrincipal_Log::showCount(const QString& text) {
 
 void TfrmPrincipal_Log::BitBtn2Click() {
     follower_->stop();
-    texts_->end();
     ui->edData1->clear();
     ui->edData2->clear();
     ui->edHora1->clear();

@@ -23,8 +23,9 @@ class TextsArrival : public QObject {
     // Waits for every text, showing the progress; Esc gives up. True when
     // the result is whole, false when the operator gave up or the texts failed.
     bool waitForAll();
-    // Ends the texts' stream; a result whose texts did not all come is closed,
-    // since it could only be printed or exported with texts missing.
+    // Ends the texts' stream (a new search, the window closed); a result whose
+    // texts did not all come is closed, since it could only be printed or
+    // exported with texts missing.
     void end();
 
   private:

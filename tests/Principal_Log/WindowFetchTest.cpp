@@ -1,6 +1,9 @@
 #include "MainWindowFixture.h"
 
+#include "TcpForwarder.h"
 #include "TestSupport.h"
+
+#include "ini/IniFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QKeyEvent>
@@ -151,8 +154,16 @@ TEST_F(MainWindow, TheTextsArriveAfterTheRowsAndTheCommandsThatNeedThemWait) {
         "INSERT INTO LOG (USUARIO, ACAO, LOG) VALUES ('ANA', 'MSG', "
         "IIF(MOD(:i, 2) = 1, RPAD('', 30000, 'ab' || :i) || RPAD('', 30000, 'cd'), "
         "'linha ' || :i)); i = i + 1; END END");
-    // The plan of a link with latency, where the texts come packed.
-    module_->dspPesq.setRoundTrip(std::chrono::milliseconds(2));
+    // Through a link with latency, so that the texts are still arriving
+    // while the commands are tried.
+    const std::string server = *testsupport::testServer();
+    const auto slash = server.find('/');
+    testsupport::TcpForwarder link(
+        slash == std::string::npos ? 3050 : std::stoi(server.substr(slash + 1)),
+        std::chrono::milliseconds(1));
+    ini::IniFile(exeDir_.file("system.ini"))
+        .writeString("SYSTEM", "Servidor", "localhost/" + std::to_string(link.port()));
+    start();
     show();
     ui().cbUsers->setEditText("ANA");
     search();
@@ -188,12 +199,13 @@ TEST_F(MainWindow, TheTextsArriveAfterTheRowsAndTheCommandsThatNeedThemWait) {
     EXPECT_GT(std::filesystem::file_size(xml), texts);
     EXPECT_TRUE(messages_.messages.empty());
 
-    // A new search while the texts arrive ends them, and brings its own.
+    // "Nova Pesquisa" keeps the result, and its texts keep coming; a new
+    // search ends them, and brings its own.
     search();
     EXPECT_TRUE(ui().Panel8->text().startsWith("-> carregando textos ("));
     ui().BitBtn2->click();
-    EXPECT_EQ(ui().Panel8->text(), "->");
-    EXPECT_FALSE(module_->cdsPesq.active()) << "a result without all its texts stayed";
+    EXPECT_TRUE(module_->cdsPesq.active());
+    ui().cbUsers->setEditText("ANA");
     search();
     EXPECT_EQ(count(), "-> 1500 registro(s) encontrado(s)");
 }

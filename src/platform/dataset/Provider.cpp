@@ -81,7 +81,7 @@ void Provider::open(ResultSet& target) {
                     if (!described)
                         return;
                     target.open(RowStore(std::move(described->fields)),
-                                std::move(described->params));
+                                std::move(described->params), loader());
                     shown = true;
                 }
                 for (const RowStore& rows : handover.take())
@@ -107,9 +107,13 @@ void Provider::open(ResultSet& target) {
             cancel_.remove(db);
             if (!fetched->texts)
                 transaction->commit();
-            target.open(std::move(fetched->rows), std::move(fetched->params));
+            target.open(std::move(fetched->rows), std::move(fetched->params), loader());
         }
     } catch (...) {
+        {
+            const std::lock_guard lock(streamingMutex_);
+            streaming_ = nullptr;
+        }
         // Before the transaction is released, so neither a cancel still
         // pending nor a server that stopped reading can fail its rollback.
         cancel_.abandonIfLost(std::current_exception());
@@ -123,10 +127,10 @@ void Provider::open(ResultSet& target) {
         return;
     fetched->texts->adopt(std::move(transaction));
     texts_ = std::move(fetched->texts);
-    target.setTextLoader([this](std::uint64_t number) {
-        if (texts_)
-            texts_->readAhead(number);
-    });
+    {
+        const std::lock_guard lock(streamingMutex_);
+        streaming_ = nullptr;
+    }
     if (textsAfterRows_)
         return;
     try {
@@ -135,6 +139,20 @@ void Provider::open(ResultSet& target) {
         target.close();
         throw;
     }
+}
+
+ResultSet::TextLoader Provider::loader() {
+    return [this](std::uint64_t number) { readAhead(number); };
+}
+
+void Provider::readAhead(std::uint64_t number) {
+    if (texts_) {
+        texts_->readAhead(number);
+        return;
+    }
+    const std::lock_guard lock(streamingMutex_);
+    if (streaming_ != nullptr)
+        streaming_->readAhead(number);
 }
 
 std::optional<LateTexts::Progress> Provider::textsProgress() const {
@@ -188,7 +206,21 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         texts =
             std::make_unique<TextStream>(std::make_shared<LateTexts>(), std::move(attachedTexts),
                                          attachment, transaction, cancel_);
+        const std::lock_guard lock(streamingMutex_);
+        streaming_ = texts.get();
     }
+    // A stream that goes with the fetch is forgotten before it is destroyed;
+    // one handed over is forgotten once open() has it.
+    struct Forget {
+        Provider& provider;
+        const std::unique_ptr<TextStream>& texts;
+        ~Forget() {
+            if (texts) {
+                const std::lock_guard lock(provider.streamingMutex_);
+                provider.streaming_ = nullptr;
+            }
+        }
+    } forget{*this, texts};
 
     try {
         firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);

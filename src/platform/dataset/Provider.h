@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -119,6 +120,13 @@ class Provider {
     FetchCancel cancel_;
     bool textsAfterRows_ = false;
     std::unique_ptr<TextStream> texts_;
+    // While the rows arrive, the stream of their texts, made on the fetching
+    // thread: the window may ask for a text meanwhile.
+    std::mutex streamingMutex_;
+    TextStream* streaming_ = nullptr;
+    // Reads a text ahead of its stream, on the calling thread.
+    void readAhead(std::uint64_t number);
+    ResultSet::TextLoader loader();
 };
 
 }  // namespace dataset

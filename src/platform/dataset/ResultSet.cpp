@@ -9,10 +9,11 @@
 
 namespace dataset {
 
-void ResultSet::open(RowStore rows, PacketParams params) {
+void ResultSet::open(RowStore rows, PacketParams params, TextLoader loader) {
     close();
     rows_.emplace(std::move(rows));
     params_ = std::move(params);
+    textLoader_ = std::move(loader);
     current_ = 0;
     eof_ = rows_->size() == 0;
     notify(ResultSetEvent::Opened);

@@ -32,8 +32,10 @@ class ResultSet {
     ResultSet(const ResultSet&) = delete;
     ResultSet& operator=(const ResultSet&) = delete;
 
-    // Takes over filled rows; the current row becomes the first.
-    void open(RowStore rows, PacketParams params = {});
+    // Takes over filled rows; the current row becomes the first. `loader`
+    // brings the texts that come after the rows (setTextLoader).
+    using TextLoader = std::function<void(std::uint64_t number)>;
+    void open(RowStore rows, PacketParams params = {}, TextLoader loader = {});
     void close();
     bool active() const noexcept { return rows_.has_value(); }
     // Adds rows with the same fields after the last one; an empty store adds
@@ -73,7 +75,6 @@ class ResultSet {
     // ahead of the others, or reads as empty when there is none.
     std::string_view text(std::size_t row, int field) const;
     // Set by whoever brings the texts that come after the rows; closing forgets it.
-    using TextLoader = std::function<void(std::uint64_t number)>;
     void setTextLoader(TextLoader loader) { textLoader_ = std::move(loader); }
 
     std::size_t bytesHeld() const { return rows_ ? rows_->bytesHeld() : 0; }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(FetchPlan, TextsPackedOnlyOverALinkWithLatencyAndInlineElseWhereTheStatementAllows) {
+TEST(FetchPlan, TextsPackedOverALinkWithLatencyAndInlineElseWhereTheStatementAllows) {
     using firebird::ColumnType;
     const std::vector<firebird::ColumnInfo> oneText = {
         {"ID", "LOG", ColumnType::Double, 0, 0, 0, false},
@@ -33,8 +33,8 @@ TEST(FetchPlan, TextsPackedOnlyOverALinkWithLatencyAndInlineElseWhereTheStatemen
     };
     const Case cases[] = {
         {"local engine", std::nullopt, plain, oneText, 1000, false, true},
-        {"loopback", 400us, plain, oneText, 1000, false, true},
-        {"just under a millisecond", 999us, plain, oneText, 1000, false, true},
+        {"a link without latency", 0us, plain, oneText, 1000, false, true},
+        {"loopback", 60us, plain, oneText, 1000, true, true},
         {"a millisecond", 1ms, plain, oneText, 1000, true, true},
         {"wide area", 20ms, plain, oneText, 1000, true, true},
         {"wide area, two texts", 20ms, plain, twoTexts, 1000, false, true},

@@ -3,10 +3,10 @@
 namespace dataset {
 
 bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip) {
-    // Loopback answers in a fraction of a millisecond: a blob read there costs
-    // less than the second attachment and the server's packing.
-    constexpr std::chrono::microseconds kSlowLink{1000};
-    return roundTrip && *roundTrip >= kSlowLink;
+    // Loopback too: its rows then come without their texts, at the speed of
+    // the bare loop, and the texts after them. Only a link that costs nothing
+    // per round trip (the one given as 0) keeps the short texts inline.
+    return roundTrip && roundTrip->count() > 0;
 }
 
 bool readsTextsAlongsideRows(std::optional<std::chrono::microseconds> roundTrip) {

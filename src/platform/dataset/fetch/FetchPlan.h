@@ -33,10 +33,11 @@ struct FetchPlan {
 // Reading a text blob costs round trips for every row. Over a link with
 // latency the texts come packed when the statement allows it (a row carrying
 // its text inline travels in batches several times smaller than a row
-// without it, each batch a round trip; packed texts travel many to a row);
-// else, and over loopback or on the local engine (no `roundTrip`), texts up
-// to `inlineLimit` bytes come inline (0: none). Figures of each plan through
-// links of 2 and 20 ms: scripts/bench.sh --links 2,20.
+// without it, each batch a round trip; packed texts travel many to a row),
+// and over loopback too (packsTextsOver); else, on the local engine (no
+// `roundTrip`), texts up to `inlineLimit` bytes come inline (0: none).
+// Figures of each plan through links of 2 and 20 ms: scripts/bench.sh
+// --links 2,20.
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
                           const std::vector<firebird::ColumnInfo>& columns,
                           std::size_t inlineLimit);

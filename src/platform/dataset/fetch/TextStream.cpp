@@ -6,6 +6,7 @@
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -38,8 +39,16 @@ void TextStream::halt() noexcept {
 }
 
 void TextStream::adopt(std::unique_ptr<firebird::Transaction> transaction) {
-    transaction_ = transaction.get();
+    if (transaction.get() != transaction_)
+        throw std::logic_error("not the rows' transaction");
+    const std::lock_guard lock(mutex_);
     owned_ = std::move(transaction);
+    endTransactionIfDone();
+}
+
+void TextStream::endTransactionIfDone() {
+    if (done_ && owned_ && owned_->active())
+        owned_->commit();
 }
 
 void TextStream::run() noexcept {
@@ -61,6 +70,11 @@ void TextStream::run() noexcept {
             }
             late_->fill(number, *text);
         }
+        if (!stopping_) {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+            endTransactionIfDone();
+        }
     } catch (...) {
         if (!stopping_) {
             cancel_.abandonIfLost(std::current_exception());
@@ -71,6 +85,9 @@ void TextStream::run() noexcept {
 
 void TextStream::readAhead(std::uint64_t number) noexcept {
     try {
+        const std::lock_guard lock(mutex_);
+        if (done_ || late_->text(number))
+            return;
         std::string bytes;
         firebird::readBlob(attachment_, *transaction_, late_->blob(number), bytes);
         late_->fill(number, bytes);
@@ -85,6 +102,7 @@ void TextStream::finish() {
         cancel_.abandonIfLost(error);
         std::rethrow_exception(error);
     }
+    const std::lock_guard lock(mutex_);
     if (owned_ && owned_->active())
         owned_->commit();
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace firebird {
@@ -36,7 +37,8 @@ class TextStream {
 
     PackedTextFetch& packed() noexcept { return *packed_; }
     const std::shared_ptr<LateTexts>& texts() const noexcept { return late_; }
-    // Keeps the rows' transaction until the end, once the rows are in.
+    // Keeps the rows' transaction, once the rows are in, until every text is
+    // in: it then ends, so the stream holds nothing on the server.
     void adopt(std::unique_ptr<firebird::Transaction> transaction);
 
     // Reads one text now on the calling thread, ahead of the stream. A
@@ -52,12 +54,17 @@ class TextStream {
   private:
     void run() noexcept;
     void halt() noexcept;
+    // With `mutex_` held: commits the adopted transaction once every text is in.
+    void endTransactionIfDone();
 
     std::shared_ptr<LateTexts> late_;
     std::unique_ptr<PackedTextFetch> packed_;
     firebird::Attachment& attachment_;
     firebird::Transaction* transaction_;
     std::unique_ptr<firebird::Transaction> owned_;
+    // Held while the transaction is used from the calling thread or ended.
+    std::mutex mutex_;
+    bool done_ = false;  // every text is in
     FetchCancel& cancel_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> blobsRead_{0};
