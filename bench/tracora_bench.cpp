@@ -41,6 +41,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,6 +88,18 @@ double seconds(const std::function<void()>& work) {
 
 // Quick work is run three times and the best kept, so one slow moment of the
 // machine does not decide; slow work once.
+// --window-only: at a link, only the bare loop and the search through the
+// window, once each (for sizes where the rest takes too long).
+bool windowOnly = false;
+
+// This process's processor time so far, every thread's, in seconds.
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 double best(const std::function<void()>& work) {
     double t = seconds(work);
     for (int i = 1; i < 3 && t < 3.0; ++i)
@@ -545,6 +558,7 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
 // panel back to "->"); and how long the last row's text took when it was
 // made current while the texts still arrived.
 struct WindowSearch {
+    double cpu = 0;  // the viewer's processor time, every thread, until every text is in
     double firstRows = -1;
     double whole = 0;
     double texts = 0;
@@ -614,6 +628,7 @@ WindowSearch searchThroughWindow() {
             out.firstRows = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     });
     watch.start();
+    const double cpuBefore = cpuSeconds();
     clock.start();
     out.pressed = Clock::now();
     window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
@@ -638,6 +653,7 @@ WindowSearch searchThroughWindow() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     out.texts = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    out.cpu = cpuSeconds() - cpuBefore;
     return out;
 }
 
@@ -721,17 +737,25 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
 
     const firebird::ConnectionParams params = testsupport::adminConnection(database);
     double bare = 0;
+    double bareCpu = 0;
     // Each blob costs about three round trips: a sample sized to take ~30 s.
-    const std::size_t sample =
-        std::min<std::size_t>(n, roundTripMs == 0 ? 10000 : 10000 / roundTripMs);
+    std::size_t sample = std::min<std::size_t>(n, roundTripMs == 0 ? 10000 : 10000 / roundTripMs);
     double blobRate = 0;
     {
         firebird::Attachment db = firebird::Attachment::attach(params);
         bench::bareFetch(db, sql, bench::Blobs::NotRead);  // warms the server's cache
         bench::Fetched fetched;
-        bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
+        if (windowOnly)
+            bare = seconds([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
+        else
+            bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
+        const double cpuBefore = cpuSeconds();
+        bench::bareFetch(db, sql, bench::Blobs::NotRead);
+        bareCpu = cpuSeconds() - cpuBefore;
         if (fetched.rows != n)
             throw std::runtime_error("the search found " + std::to_string(fetched.rows) + " rows");
+        if (windowOnly)
+            sample = std::min<std::size_t>(sample, 100);
         const double blobs =
             seconds([&] { bench::bareFetch(db, firstRows(sql, sample), bench::Blobs::EveryOne); });
         blobRate = static_cast<double>(sample) / blobs;
@@ -745,7 +769,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
           {"bare fetch, every blob read" + sampled, fmtExtrapolated(blobRate, n), bareName,
            fmtSeconds(bare), blobAll / bare, Goal::None, 0, true});
 
-    {
+    if (!windowOnly) {
         const std::string script = "/tmp/tracora-bench-link.sql";
         std::ofstream(script) << firstRows(sql, sample) << ";\n";
         const double isql = seconds([&] {
@@ -774,38 +798,48 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         throw std::runtime_error("the data module did not connect to " + database);
     module->sqlPesq.setCommandText(sql);
     module->cdsPesq.close();
-    const long rssBefore = statusKb("VmRSS:");
+    long rssBefore = statusKb("VmRSS:");
     resetPeak();
-    module->dspPesq.open(module->cdsPesq);
-    const long rssPeak = statusKb("VmHWM:");
-    if (module->cdsPesq.recordCount() != n)
-        throw std::runtime_error("the search did not bring every row");
-    const double held = static_cast<double>(module->cdsPesq.bytesHeld());
-    const double rowBytes = static_cast<double>(module->cdsPesq.rowBytes());
-    const double search = best([&] {
-        module->cdsPesq.close();
+    long rssPeak = 0;
+    double held = 0;
+    double rowBytes = 0;
+    if (!windowOnly) {
         module->dspPesq.open(module->cdsPesq);
-    });
-    print(n, engine,
-          {"search (cdsPesq), texts whole", fmtSeconds(search), bareName, fmtSeconds(bare),
-           search / bare, Goal::AtMost, 1.25, roundTripMs > 0});
-    // The plan of a loopback link: short texts inline, longer ones as blobs.
-    module->dspPesq.setRoundTrip(std::chrono::microseconds{0});
-    const double before = best([&] {
-        module->cdsPesq.close();
-        module->dspPesq.open(module->cdsPesq);
-    });
-    module->dspPesq.setRoundTrip(std::nullopt);
-    print(n, engine,
-          {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
-           fmtSeconds(bare), before / bare, Goal::None, 0, true});
+        rssPeak = statusKb("VmHWM:");
+        if (module->cdsPesq.recordCount() != n)
+            throw std::runtime_error("the search did not bring every row");
+        held = static_cast<double>(module->cdsPesq.bytesHeld());
+        rowBytes = static_cast<double>(module->cdsPesq.rowBytes());
+        const double search = best([&] {
+            module->cdsPesq.close();
+            module->dspPesq.open(module->cdsPesq);
+        });
+        print(n, engine,
+              {"search (cdsPesq), texts whole", fmtSeconds(search), bareName, fmtSeconds(bare),
+               search / bare, Goal::AtMost, 1.25, roundTripMs > 0});
+        // The plan of a loopback link: short texts inline, longer ones as blobs.
+        module->dspPesq.setRoundTrip(std::chrono::microseconds{0});
+        const double before = best([&] {
+            module->cdsPesq.close();
+            module->dspPesq.open(module->cdsPesq);
+        });
+        module->dspPesq.setRoundTrip(std::nullopt);
+        print(n, engine,
+              {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
+               fmtSeconds(bare), before / bare, Goal::None, 0, true});
+    }
     WindowSearch window;
-    for (int i = 0; i < 2; ++i) {  // the better of two, as for the others
+    for (int i = 0; i < (windowOnly ? 1 : 2); ++i) {  // the better of two, as for the others
         const WindowSearch w = searchThroughWindow();
         if (static_cast<std::size_t>(w.rows) != n)
             throw std::runtime_error("the window's search did not show every row");
         if (i == 0 || w.whole < window.whole)
             window = w;
+    }
+    if (windowOnly) {
+        rssPeak = statusKb("VmHWM:");
+        held = static_cast<double>(dmLog->cdsPesq.bytesHeld());
+        rowBytes = static_cast<double>(dmLog->cdsPesq.rowBytes());
     }
     print(n, engine,
           {"search through the main window", fmtSeconds(window.whole), bareName, fmtSeconds(bare),
@@ -813,6 +847,13 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"  every text in (second panel \"->\")", fmtSeconds(window.texts), bareName,
            fmtSeconds(bare), window.texts / bare, Goal::AtMost, 1.6, roundTripMs > 0});
+    {
+        const double per = 100000.0 / static_cast<double>(n);
+        print(n, engine,
+              {"  the viewer's processor time per 100,000 (to every text)",
+               fmtSeconds(window.cpu * per), "the bare loop's", fmtSeconds(bareCpu * per),
+               window.cpu / bareCpu, Goal::AtMost, 1.5, roundTripMs == 2});
+    }
     if (window.ahead >= 0) {
         const double limit = roundTripMs / 1000.0 + 0.020;
         print(n, engine,
@@ -860,6 +901,10 @@ int main(int argc, char** argv) {
     int followSeconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--window-only") {
+            windowOnly = true;
+            continue;
+        }
         if (a == "--header") {
             printHeader();
             return 0;
@@ -919,8 +964,10 @@ int main(int argc, char** argv) {
         }
         if (!links.empty() && !tcpDir.empty()) {
             measureLink(rows, tcpDir, 0, sql, 0);
-            for (const int ms : links)
-                measureLink(rows, tcpDir, ms, sql, followSeconds);
+            for (const int ms : links) {
+                if (ms > 0)  // 0: loopback alone
+                    measureLink(rows, tcpDir, ms, sql, followSeconds);
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tracora_bench: %s\n", e.what());
