@@ -144,18 +144,26 @@ int main(int argc, char** argv) {
                     QApplication::processEvents();
                 }));
 
-    std::printf("\n%-34s %10s\n", "copy of every entry (one run)", "ms");
+    // The text and the HTML of every entry take some 2.4 GB a million: above
+    // two million, only the first million is copied.
+    const std::size_t copiedEntries =
+        set.recordCount() > 2000000 ? std::size_t{1000000} : set.recordCount();
+    std::printf("\n%-34s %10s\n",
+                copiedEntries == set.recordCount() ? "copy of every entry (one run)"
+                                                   : "copy of the first 1,000,000 (one run)",
+                "ms");
     qsizetype chars = 0;
     const double copied = milliseconds(
         [&] {
             RowCopy copy(set);
-            for (std::size_t r = 0; r < set.recordCount(); ++r)
+            for (std::size_t r = 0; r < copiedEntries; ++r)
                 copy.add(r);
             chars = copy.text().size() + copy.html().size();
         },
         1);
     std::printf("%-34s %10.1f\n", "text and HTML", copied);
-    std::printf("%-34s %10.1f\n", "  per 50,000 entries (one step)", copied * 50000 / entries);
+    std::printf("%-34s %10.1f\n", "  per 50,000 entries (one step)",
+                copied * 50000 / static_cast<double>(copiedEntries));
     std::printf("%-34s %10lld\n", "  characters", static_cast<long long>(chars));
 
     std::printf("\n%-34s %10s\n", "marking in a 10 MB text (best of 3)", "ms");

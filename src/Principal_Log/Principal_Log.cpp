@@ -47,6 +47,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <stdexcept>
 
@@ -521,6 +522,14 @@ void TfrmPrincipal_Log::search(bool remember) {
     texts_->watch();
 }
 
+namespace {
+
+// How often the rows that have arrived go into the grid while a search runs:
+// the first ones are shown at most this long after they arrive.
+constexpr std::chrono::milliseconds kShowRowsEvery{20};
+
+}  // namespace
+
 void TfrmPrincipal_Log::runSearch() {
     withLiveConnection(dmLog->BDLog, [this] {
         // While the rows arrive the count line shows them and Esc cancels; the
@@ -541,14 +550,16 @@ void TfrmPrincipal_Log::runSearch() {
         bool gridFocused = false;
         // The rows are fetched on a thread of their own, so Esc is seen also
         // while the server is still working on the first row.
-        dmLog->dspPesq.setWaiting([this, &gridFocused](std::size_t rows) {
-            showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
-            if (!gridFocused && gridModel_->rowCount() > 0) {
-                gridFocused = true;
-                ui->DBGrid1->setFocus();
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        });
+        dmLog->dspPesq.setWaiting(
+            [this, &gridFocused](std::size_t rows) {
+                showCount(QStringLiteral("-> %1 registro(s) lido(s)...").arg(rows));
+                if (!gridFocused && gridModel_->rowCount() > 0) {
+                    gridFocused = true;
+                    ui->DBGrid1->setFocus();
+                }
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            },
+            kShowRowsEvery);
         struct StopWaiting {
             ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
         } stopWaiting;
