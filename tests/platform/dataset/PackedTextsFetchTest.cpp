@@ -164,6 +164,17 @@ class PackedTextsFetchTest : public ::testing::Test {
         }
     }
 
+    // The connection's attachment on the server; asked anew each time, for a
+    // lost attachment makes the connection again.
+    std::int64_t mine() {
+        firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
+        firebird::Statement st = firebird::Statement::prepare(
+            connection_.attachment(), tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+        st.execute();
+        st.fetch();
+        return st.integerValue(0);
+    }
+
     int attachmentsOpen() {
         firebird::Transaction tr = firebird::Transaction::start(admin_);
         firebird::Statement st = firebird::Statement::prepare(
@@ -394,15 +405,6 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
     // still busy when it is cut off.
     insertRows(4000, 1, 10, 60000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
-    // Asked anew each time: a lost attachment makes the connection again.
-    const auto mine = [&] {
-        firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
-        firebird::Statement st = firebird::Statement::prepare(
-            connection_.attachment(), tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-        st.execute();
-        st.fetch();
-        return st.integerValue(0);
-    };
 
     // The rows come on the connection's attachment in every plan; the packed
     // texts on one of their own.
@@ -526,14 +528,6 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
     insertRows(2000, 1, 2, 60000);
     const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
     const auto want = plainCursor(sql);
-    const auto mine = [&] {
-        firebird::Transaction tr = firebird::Transaction::start(connection_.attachment());
-        firebird::Statement st = firebird::Statement::prepare(
-            connection_.attachment(), tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
-        st.execute();
-        st.fetch();
-        return st.integerValue(0);
-    };
     enum class Cut { Ended, Packed, Rows };
     const struct {
         const char* name;
