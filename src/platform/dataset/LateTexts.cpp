@@ -1,5 +1,6 @@
 #include "LateTexts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -12,7 +13,12 @@ std::uint64_t LateTexts::expect(Source source) {
         throw std::logic_error("the rows have ended");
     if (expected_ % kBlock == 0)
         entries_.push_back(std::make_unique<Entry[]>(kBlock));
-    entries_.back()[expected_ % kBlock].blob = source.blob;
+    Entry& e = entries_.back()[expected_ % kBlock];
+    e.blob = source.blob;
+    if (source.recordKey.size() > e.key.size())
+        throw std::invalid_argument("a record key longer than a table's");
+    e.keySize = static_cast<std::uint8_t>(source.recordKey.size());
+    std::copy(source.recordKey.begin(), source.recordKey.end(), e.key.begin());
     sources_.push_back(std::move(source));
     changed_.notify_all();
     return expected_++;
@@ -97,6 +103,12 @@ std::optional<std::string_view> LateTexts::text(std::uint64_t number) const {
 ISC_QUAD LateTexts::blob(std::uint64_t number) const {
     const std::lock_guard lock(mutex_);
     return entry(number).blob;
+}
+
+std::string LateTexts::recordKey(std::uint64_t number) const {
+    const std::lock_guard lock(mutex_);
+    const Entry& e = entry(number);
+    return std::string(e.key.data(), e.keySize);
 }
 
 int LateTexts::Progress::percent() const noexcept {

@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -52,6 +53,7 @@ class LateTexts {
     // Any thread. Empty while the text has not come.
     std::optional<std::string_view> text(std::uint64_t number) const;
     ISC_QUAD blob(std::uint64_t number) const;
+    std::string recordKey(std::uint64_t number) const;
 
     struct Progress {
         std::size_t filled = 0;
@@ -74,6 +76,8 @@ class LateTexts {
         const char* data = nullptr;
         std::uint32_t size = 0;
         bool filled = false;
+        std::uint8_t keySize = 0;
+        std::array<char, 8> key{};  // RDB$DB_KEY of a table
         ISC_QUAD blob{};
     };
     static constexpr std::size_t kBlock = 4096;

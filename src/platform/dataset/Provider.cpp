@@ -231,6 +231,8 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);
         const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
+        if (texts && plan.packed)
+            texts->readOneWith(plan.packed->one);
         RowFetchOptions options;
         options.connection = connection.connectionParams();
         options.attachedTexts = texts ? &texts->packed() : nullptr;

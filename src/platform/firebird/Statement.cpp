@@ -125,7 +125,10 @@ void Statement::execute() {
     execute({});
 }
 
-void Statement::execute(const std::vector<std::string>& params) {
+namespace {
+
+// The parameters as texts that the server converts; empty when there are none.
+std::unique_ptr<char[]> textParams(const std::vector<std::string>& params) {
     std::unique_ptr<char[]> input;
     if (!params.empty()) {
         input = allocSqlda(static_cast<int>(params.size()));
@@ -141,12 +144,33 @@ void Statement::execute(const std::vector<std::string>& params) {
             v.sqldata = const_cast<char*>(params[i].data());
         }
     }
+    return input;
+}
+
+}  // namespace
+
+void Statement::execute(const std::vector<std::string>& params) {
+    std::unique_ptr<char[]> input = textParams(params);
     StatusVector sv;
     closeCursor();
     isc_dsql_execute2(sv.get(), transaction_->handle(), handle_.get(),
                       static_cast<unsigned short>(dialect_), asSqlda(input), nullptr);
     sv.check();
     cursorOpen_ = returnsRows_;
+}
+
+bool Statement::executeSingleton(const std::vector<std::string>& params) {
+    std::unique_ptr<char[]> input = textParams(params);
+    StatusVector sv;
+    closeCursor();
+    const ISC_STATUS rc =
+        isc_dsql_execute2(sv.get(), transaction_->handle(), handle_.get(),
+                          static_cast<unsigned short>(dialect_), asSqlda(input), asSqlda(sqlda_));
+    // No row: the server says so as the end of a record stream.
+    if (rc == 100 || (rc != 0 && sv.get()[1] == isc_stream_eof))
+        return false;
+    sv.check();
+    return true;
 }
 
 bool Statement::fetch() {

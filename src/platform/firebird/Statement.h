@@ -64,6 +64,9 @@ public:
     // text that the server converts to the placeholder's type.
     void execute(const std::vector<std::string>& params);
     // Moves to the next row; false at the end of the rows.
+    // Runs a statement that gives at most one row and brings that row with
+    // the same request, one round trip; false when it gives none.
+    bool executeSingleton(const std::vector<std::string>& params);
     bool fetch();
     void closeCursor() noexcept;
 

@@ -600,4 +600,37 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
     }
 }
 
+// A text read ahead comes in one request by its record's key, up to the
+// statement's limit; a longer one says so, and is read as a blob.
+TEST_F(PackedTextsFetchTest, OneTextByItsRecordsKeyComesWholeOrSaysItIsLonger) {
+    const std::size_t most = Format::kOneBytes;
+    const std::vector<std::optional<std::string>> texts = {
+        std::string("a\xE7\xE3o \x80\xFF"), std::string(), textOf(most, 1), textOf(most + 1, 2),
+        std::string(3, '\0') + "x"};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        insertText(static_cast<double>(i + 1), texts[i]);
+    const std::string sql = "SELECT * FROM LOG ORDER BY ID";
+    firebird::Attachment& db = connection_.attachment();
+    firebird::Transaction tr = firebird::Transaction::start(db);
+    firebird::Statement described = firebird::Statement::prepare(db, tr, sql);
+    const auto queries = dataset::packedTextQueries(sql, described.columns());
+    ASSERT_TRUE(queries.has_value());
+    firebird::Statement rows = firebird::Statement::prepare(db, tr, queries->rows);
+    firebird::Statement one = firebird::Statement::prepare(db, tr, queries->one);
+    rows.execute();
+    for (const auto& text : texts) {
+        ASSERT_TRUE(rows.fetch());
+        const std::string key(rows.textValue(queries->recordKeyColumn));
+        ASSERT_TRUE(one.executeSingleton({key}));
+        EXPECT_EQ(one.integerValue(1), static_cast<std::int64_t>(text->size()));
+        if (text->size() > most) {
+            EXPECT_TRUE(one.isNull(0));
+        } else {
+            ASSERT_FALSE(one.isNull(0));
+            EXPECT_TRUE(one.textValue(0) == *text);
+        }
+    }
+    EXPECT_FALSE(one.executeSingleton({std::string(Format::kKeyBytes, '\xFF')}));
+}
+
 }  // namespace

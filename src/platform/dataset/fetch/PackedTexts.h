@@ -40,12 +40,17 @@ struct PackedTextFormat {
     // The key, a version of up to 19 digits and a sign, a length: a longer
     // header is not one.
     static constexpr std::size_t kMaxHeader = 48;
+    // The longest text `one` brings; a longer one is read as a blob.
+    static constexpr std::size_t kOneBytes = 32000;
 };
 
 // The two statements of a fetch with packed texts.
 struct PackedTextQueries {
-    std::string rows;          // the table's columns, then the record's key and version
-    std::string texts;         // the same records' texts, packed
+    std::string rows;   // the table's columns, then the record's key and version
+    std::string texts;  // the same records' texts, packed
+    // One record's text by its key, up to kOneBytes, and its length: one
+    // round trip to read a text ahead of the others.
+    std::string one;
     int textColumn = -1;       // the text blob among the original columns
     int recordKeyColumn = -1;  // in `rows`
     int versionColumn = -1;    // in `rows`

@@ -51,11 +51,28 @@ void TextStream::endTransactionIfDone() {
         owned_->commit();
 }
 
+void TextStream::readOneWith(std::string sql) {
+    const std::lock_guard lock(mutex_);
+    oneSql_ = std::move(sql);
+}
+
+void TextStream::prepareOne() {
+    const std::lock_guard lock(mutex_);
+    if (one_ || oneSql_.empty() || done_)
+        return;
+    one_.emplace(firebird::Statement::prepare(attachment_, *transaction_, oneSql_));
+}
+
 void TextStream::run() noexcept {
     try {
         std::string blob;
+        bool prepared = false;
         while (auto next = late_->nextSource()) {
             auto& [number, source] = *next;
+            if (!prepared && late_->progress().rowsEnded) {
+                prepareOne();
+                prepared = true;
+            }
             std::optional<std::string> text = packed_->take(source.recordKey, source.version);
             if (!text) {
                 if (stopping_)
@@ -88,6 +105,11 @@ void TextStream::readAhead(std::uint64_t number) noexcept {
         const std::lock_guard lock(mutex_);
         if (done_ || late_->text(number))
             return;
+        if (one_ && one_->executeSingleton({late_->recordKey(number)}) && !one_->isNull(0)) {
+            late_->fill(number, one_->textValue(0));
+            return;
+        }
+        // Longer than the statement brings, or before it is prepared.
         std::string bytes;
         firebird::readBlob(attachment_, *transaction_, late_->blob(number), bytes);
         late_->fill(number, bytes);

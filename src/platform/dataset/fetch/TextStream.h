@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+
+#include "firebird/Statement.h"
 
 namespace firebird {
 class Attachment;
@@ -41,8 +45,12 @@ class TextStream {
     // in: it then ends, so the stream holds nothing on the server.
     void adopt(std::unique_ptr<firebird::Transaction> transaction);
 
-    // Reads one text now on the calling thread, ahead of the stream. A
-    // failure is the stream's: progress() reports it.
+    // The statement that reads one text by its record's key
+    // (PackedTextQueries::one), prepared once the rows are in.
+    void readOneWith(std::string sql);
+    // Reads one text now on the calling thread, ahead of the stream: by that
+    // statement, in one round trip, else as a blob. A failure is the
+    // stream's: progress() reports it.
     void readAhead(std::uint64_t number) noexcept;
 
     // Waits for the thread, which has ended or failed (see LateTexts::progress),
@@ -56,6 +64,8 @@ class TextStream {
     void halt() noexcept;
     // With `mutex_` held: commits the adopted transaction once every text is in.
     void endTransactionIfDone();
+    // Prepares the statement that reads one text, once the rows are in.
+    void prepareOne();
 
     std::shared_ptr<LateTexts> late_;
     std::unique_ptr<PackedTextFetch> packed_;
@@ -65,6 +75,8 @@ class TextStream {
     // Held while the transaction is used from the calling thread or ended.
     std::mutex mutex_;
     bool done_ = false;  // every text is in
+    std::string oneSql_;
+    std::optional<firebird::Statement> one_;
     FetchCancel& cancel_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> blobsRead_{0};
