@@ -3,6 +3,7 @@
 #include "FetchCancel.h"
 #include "PackedTextFetch.h"
 
+#include "firebird/DatabaseError.h"
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 
@@ -60,7 +61,12 @@ void TextStream::prepareOne() {
     const std::lock_guard lock(mutex_);
     if (one_ || oneSql_.empty() || done_)
         return;
-    one_.emplace(firebird::Statement::prepare(attachment_, *transaction_, oneSql_));
+    try {
+        one_.emplace(firebird::Statement::prepare(attachment_, *transaction_, oneSql_));
+    } catch (const firebird::DatabaseError&) {
+        // Refused: a text read ahead comes as a blob, a round trip slower. A
+        // lost link fails the stream at its next request.
+    }
 }
 
 void TextStream::run() noexcept {
