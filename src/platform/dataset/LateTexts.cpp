@@ -14,12 +14,11 @@ std::uint64_t LateTexts::expect(Source source) {
     if (expected_ % kBlock == 0)
         entries_.push_back(std::make_unique<Entry[]>(kBlock));
     Entry& e = entries_.back()[expected_ % kBlock];
-    e.blob = source.blob;
     if (source.recordKey.size() > e.key.size())
         throw std::invalid_argument("a record key longer than a table's");
     e.keySize = static_cast<std::uint8_t>(source.recordKey.size());
     std::copy(source.recordKey.begin(), source.recordKey.end(), e.key.begin());
-    sources_.push_back(std::move(source));
+    sources_.push_back({source.version, source.blob});
     changed_.notify_all();
     return expected_++;
 }
@@ -36,7 +35,10 @@ std::optional<std::pair<std::uint64_t, LateTexts::Source>> LateTexts::nextSource
     changed_.wait(lock, [&] { return stopped_ || !sources_.empty() || rowsEnded_; });
     if (stopped_ || sources_.empty())
         return {};
-    std::pair<std::uint64_t, Source> next{nextSource_++, std::move(sources_.front())};
+    const Entry& e = entry(nextSource_);
+    std::pair<std::uint64_t, Source> next{
+        nextSource_++,
+        {std::string(e.key.data(), e.keySize), sources_.front().version, sources_.front().blob}};
     sources_.pop_front();
     return next;
 }
@@ -98,11 +100,6 @@ std::optional<std::string_view> LateTexts::text(std::uint64_t number) const {
     if (!e.filled)
         return {};
     return std::string_view(e.data, e.size);
-}
-
-ISC_QUAD LateTexts::blob(std::uint64_t number) const {
-    const std::lock_guard lock(mutex_);
-    return entry(number).blob;
 }
 
 std::string LateTexts::recordKey(std::uint64_t number) const {

@@ -52,7 +52,6 @@ class LateTexts {
 
     // Any thread. Empty while the text has not come.
     std::optional<std::string_view> text(std::uint64_t number) const;
-    ISC_QUAD blob(std::uint64_t number) const;
     std::string recordKey(std::uint64_t number) const;
 
     struct Progress {
@@ -78,7 +77,13 @@ class LateTexts {
         bool filled = false;
         std::uint8_t keySize = 0;
         std::array<char, 8> key{};  // RDB$DB_KEY of a table
-        ISC_QUAD blob{};
+    };
+    // A source not yet handed out, held small: with texts that start after
+    // the rows, every row's waits here until the rows are in. Its key is
+    // its entry's.
+    struct Pending {
+        std::int64_t version;
+        ISC_QUAD blob;
     };
     static constexpr std::size_t kBlock = 4096;
 
@@ -91,7 +96,7 @@ class LateTexts {
     std::size_t expected_ = 0;
     std::size_t filled_ = 0;
     std::size_t textBytes_ = 0;
-    std::deque<Source> sources_;  // those not yet handed out
+    std::deque<Pending> sources_;  // those not yet handed out
     std::uint64_t nextSource_ = 0;
     bool rowsEnded_ = false;
     bool stopped_ = false;

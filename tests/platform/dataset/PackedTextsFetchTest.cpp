@@ -601,7 +601,7 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
 }
 
 // A text read ahead comes in one request by its record's key, up to the
-// statement's limit; a longer one says so, and is read as a blob.
+// statement's limit; a longer one says so, and comes as its blob.
 TEST_F(PackedTextsFetchTest, OneTextByItsRecordsKeyComesWholeOrSaysItIsLonger) {
     const std::size_t most = Format::kOneBytes;
     const std::vector<std::optional<std::string>> texts = {
@@ -625,6 +625,9 @@ TEST_F(PackedTextsFetchTest, OneTextByItsRecordsKeyComesWholeOrSaysItIsLonger) {
         EXPECT_EQ(one.integerValue(1), static_cast<std::int64_t>(text->size()));
         if (text->size() > most) {
             EXPECT_TRUE(one.isNull(0));
+            std::string longer;
+            one.readBlob(2, longer);
+            EXPECT_TRUE(longer == *text);
         } else {
             ASSERT_FALSE(one.isNull(0));
             EXPECT_TRUE(one.textValue(0) == *text);

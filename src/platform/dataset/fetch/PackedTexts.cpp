@@ -172,8 +172,8 @@ std::optional<PackedTextQueries> packedTextQueries(
         packingBlock(*select, quotedName(columns[static_cast<std::size_t>(q.textColumn)].name));
     const std::string most = std::to_string(Format::kOneBytes);
     q.one = "SELECT CASE WHEN OCTET_LENGTH(" + text + ") <= " + most + " THEN CAST(" + text +
-            " AS VARCHAR(" + most + ") CHARACTER SET OCTETS) END, OCTET_LENGTH(" + text +
-            ") FROM " + t + " WHERE " + t + ".RDB$DB_KEY = ?";
+            " AS VARCHAR(" + most + ") CHARACTER SET OCTETS) END, OCTET_LENGTH(" + text + "), " +
+            text + " FROM " + t + " WHERE " + t + ".RDB$DB_KEY = ?";
     return q;
 }
 

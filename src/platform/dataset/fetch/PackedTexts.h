@@ -48,8 +48,9 @@ struct PackedTextFormat {
 struct PackedTextQueries {
     std::string rows;   // the table's columns, then the record's key and version
     std::string texts;  // the same records' texts, packed
-    // One record's text by its key, up to kOneBytes, and its length: one
-    // round trip to read a text ahead of the others.
+    // One record's text by its key, up to kOneBytes, its length and the text
+    // itself as a blob: one round trip to read a text ahead of the others,
+    // more for a longer one.
     std::string one;
     int textColumn = -1;       // the text blob among the original columns
     int recordKeyColumn = -1;  // in `rows`

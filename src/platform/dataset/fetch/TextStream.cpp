@@ -57,16 +57,17 @@ void TextStream::readOneWith(std::string sql) {
     oneSql_ = std::move(sql);
 }
 
-void TextStream::prepareOne() {
-    const std::lock_guard lock(mutex_);
+bool TextStream::prepareOne() {
     if (one_ || oneSql_.empty() || done_)
-        return;
+        return one_.has_value();
     try {
         one_.emplace(firebird::Statement::prepare(attachment_, *transaction_, oneSql_));
     } catch (const firebird::DatabaseError&) {
-        // Refused: a text read ahead comes as a blob, a round trip slower. A
-        // lost link fails the stream at its next request.
+        // Refused: a text asked for comes with the others. A lost link
+        // fails the stream at its next request.
+        oneSql_.clear();
     }
+    return one_.has_value();
 }
 
 void TextStream::run() noexcept {
@@ -76,6 +77,7 @@ void TextStream::run() noexcept {
         while (auto next = late_->nextSource()) {
             auto& [number, source] = *next;
             if (!prepared && late_->progress().rowsEnded) {
+                const std::lock_guard lock(mutex_);
                 prepareOne();
                 prepared = true;
             }
@@ -111,14 +113,15 @@ void TextStream::readAhead(std::uint64_t number) noexcept {
         const std::lock_guard lock(mutex_);
         if (done_ || late_->text(number))
             return;
-        if (one_ && one_->executeSingleton({late_->recordKey(number)}) && !one_->isNull(0)) {
+        if (!prepareOne() || !one_->executeSingleton({late_->recordKey(number)}))
+            return;
+        if (!one_->isNull(0)) {
             late_->fill(number, one_->textValue(0));
             return;
         }
-        // Longer than the statement brings, or before it is prepared.
-        std::string bytes;
-        firebird::readBlob(attachment_, *transaction_, late_->blob(number), bytes);
-        late_->fill(number, bytes);
+        std::string longer;  // than the statement brings inline
+        one_->readBlob(2, longer);
+        late_->fill(number, longer);
     } catch (...) {
         late_->fail(std::current_exception());
     }

@@ -46,11 +46,11 @@ class TextStream {
     void adopt(std::unique_ptr<firebird::Transaction> transaction);
 
     // The statement that reads one text by its record's key
-    // (PackedTextQueries::one), prepared once the rows are in.
+    // (PackedTextQueries::one), prepared once the rows are in, or when a
+    // text is asked for before.
     void readOneWith(std::string sql);
-    // Reads one text now on the calling thread, ahead of the stream: by that
-    // statement, in one round trip, else as a blob. A failure is the
-    // stream's: progress() reports it.
+    // Reads one text now on the calling thread, ahead of the stream, by that
+    // statement. A failure is the stream's: progress() reports it.
     void readAhead(std::uint64_t number) noexcept;
 
     // Waits for the thread, which has ended or failed (see LateTexts::progress),
@@ -64,8 +64,9 @@ class TextStream {
     void halt() noexcept;
     // With `mutex_` held: commits the adopted transaction once every text is in.
     void endTransactionIfDone();
-    // Prepares the statement that reads one text, once the rows are in.
-    void prepareOne();
+    // With `mutex_` held: prepares the statement that reads one text; false
+    // when there is none.
+    bool prepareOne();
 
     std::shared_ptr<LateTexts> late_;
     std::unique_ptr<PackedTextFetch> packed_;
