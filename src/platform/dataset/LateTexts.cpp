@@ -121,8 +121,7 @@ LateTexts::Progress LateTexts::progress() const {
 
 LateTexts::Progress LateTexts::wait(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout,
-                      [&] { return error_ || stopped_ || (rowsEnded_ && filled_ == expected_); });
+    changed_.wait_for(lock, timeout, [&] { return error_ || stopped_ || complete(); });
     return {filled_, expected_, rowsEnded_, error_};
 }
 
@@ -130,10 +129,6 @@ std::size_t LateTexts::bytesHeld() const {
     const std::lock_guard lock(mutex_);
     return bytes_.bytesHeld() + entries_.size() * kBlock * sizeof(Entry);
 }
-
-}  // namespace dataset
-
-namespace dataset {
 
 std::size_t LateTexts::textBytes() const {
     const std::lock_guard lock(mutex_);

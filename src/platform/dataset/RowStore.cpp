@@ -154,19 +154,10 @@ void RowStore::addRecord(const char* record) {
     ++count_;
 }
 
-namespace {
-
-std::size_t storedSize(std::uint32_t length, std::uint32_t late) {
-    return length == late ? sizeof(std::uint64_t) : length;
-}
-
-}  // namespace
-
 std::size_t RowStore::recordSize(const char* record) const noexcept {
     std::size_t size = fixedEnd_ + textCount_ * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < textCount_; ++i)
-        size +=
-            storedSize(load<std::uint32_t>(record + fixedEnd_ + i * sizeof(std::uint32_t)), kLate);
+        size += storedSize(load<std::uint32_t>(record + fixedEnd_ + i * sizeof(std::uint32_t)));
     return size;
 }
 
@@ -226,7 +217,7 @@ std::pair<const char*, std::uint32_t> RowStore::storedText(const char* rec,
     const char* lengths = rec + fixedEnd_;
     std::size_t at = fixedEnd_ + textCount_ * sizeof(std::uint32_t);
     for (std::size_t i = 0; i < which; ++i)
-        at += storedSize(load<std::uint32_t>(lengths + i * 4), kLate);
+        at += storedSize(load<std::uint32_t>(lengths + i * 4));
     return {rec + at, load<std::uint32_t>(lengths + which * 4)};
 }
 

@@ -92,6 +92,10 @@ class RowStore {
     [[noreturn]] static void badField(int field);
     const Slot& slot(int field, FieldType expected) const;
     std::size_t recordSize(const char* record) const noexcept;
+    // The bytes a text takes in a record, by its stored length.
+    static std::size_t storedSize(std::uint32_t length) noexcept {
+        return length == kLate ? sizeof(std::uint64_t) : length;
+    }
     // Where text `which` of the record starts, and its stored length.
     std::pair<const char*, std::uint32_t> storedText(const char* record, std::size_t which) const;
     void addRecord(const char* record);

@@ -144,6 +144,8 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
 
     if (options.late)
         rows.setLateTexts(options.late);
+    // Texts that come after the rows may wait for them (readsTextsAlongsideRows).
+    const bool textsAfterRows = options.late && !options.textsAlongside;
     std::unique_ptr<PackedTextFetch> own;
     PackedTextFetch* packed = nullptr;
     if (taken && taken->way == TextWay::Packed) {
@@ -152,12 +154,12 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
             own = std::make_unique<PackedTextFetch>(options.connection, cancel);
             packed = own.get();
         }
-        if (!options.late || options.textsAlongside)
+        if (!textsAfterRows)
             packed->start(plan.packed->texts);
     }
     try {
         copyRows(run, layout, packed, rows, options, cancel);
-        if (packed != nullptr && options.late && !options.textsAlongside)
+        if (packed != nullptr && textsAfterRows)
             packed->start(plan.packed->texts);
     } catch (...) {
         // While the packed texts are still read: a reading stuck on a server

@@ -2,6 +2,8 @@
 
 #include "dataset/LateTexts.h"
 
+#include "firebird/Statement.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +12,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include "firebird/Statement.h"
-
-namespace firebird {
-class Attachment;
-class Transaction;
-}  // namespace firebird
 
 namespace dataset {
 
