@@ -1,6 +1,9 @@
 // Speed of the grid's tools on a result of a million entries held in memory:
 // sorting by each column, the timeline, the summary, copying every entry, and
-// marking a text filter in a 10 MB text. Prints figures; asserts nothing.
+// marking a text filter in a 10 MB text; and, for the tools that may take
+// long, how long the window's thread was still while one ran as the window
+// runs it, and whether a progress window was up. Prints figures; asserts
+// nothing.
 //
 //   bench_grid_tools [entries]      (a million by default)
 
@@ -11,9 +14,12 @@
 #include "Principal_Log/Timeline.h"
 #include "dataset/ResultSet.h"
 #include "dataset/SortOrder.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/ResultSetModel.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -66,6 +72,44 @@ void fill(dataset::ResultSet& set, int entries, bool oneDay) {
                             std::string_view(table), std::string_view(text)});
     }
     set.open(std::move(rows));
+}
+
+// Runs `work` as the window would, with a 5 ms timer on the window's thread:
+// the longest the thread was still (the timer's lateness, the work's start
+// and end included) and whether a progress window came up meanwhile.
+struct Stillness {
+    double longestMs = 0;
+    double totalMs = 0;
+    bool progressShown = false;
+};
+Stillness windowStillness(const std::function<void()>& work) {
+    using Clock = std::chrono::steady_clock;
+    Stillness out;
+    auto last = Clock::now();
+    const auto start = last;
+    const auto lateness = [&] {
+        const auto now = Clock::now();
+        out.longestMs = std::max(
+            out.longestMs, std::chrono::duration<double, std::milli>(now - last).count() - 5);
+        last = now;
+    };
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        lateness();
+        if (qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) != nullptr)
+            out.progressShown = true;
+    });
+    tick.start();
+    work();
+    lateness();
+    out.totalMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return out;
+}
+
+void printStillness(const char* what, const Stillness& s) {
+    std::printf("%-34s %10.1f %10.1f %10s\n", what, s.totalMs, s.longestMs,
+                s.progressShown ? "yes" : "no");
 }
 
 }  // namespace
@@ -143,6 +187,22 @@ int main(int argc, char** argv) {
                     window.show();
                     QApplication::processEvents();
                 }));
+
+    std::printf("\n%-34s %10s %10s %10s\n", "as the window runs them", "ms", "still ms",
+                "progress");
+    printStillness("sort, USUARIO descending",
+                   windowStillness([&] { model.sort(4, Qt::DescendingOrder); }));
+    printStillness("timeline, days", windowStillness([&] {
+                       Timeline t;
+                       widgets::readInBackground(set, QStringLiteral("Linha do tempo"),
+                                                 QStringLiteral("%1"),
+                                                 [&] { t = makeTimeline(set); });
+                   }));
+    printStillness("summary opened", windowStillness([&] {
+                       SummaryWindow window(set);
+                       window.show();
+                       QApplication::processEvents();
+                   }));
 
     // The text and the HTML of every entry take some 2.4 GB a million: above
     // two million, only the first million is copied.

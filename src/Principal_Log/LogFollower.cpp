@@ -153,9 +153,9 @@ void LogFollower::checked(unsigned generation, std::optional<dataset::RowStore> 
 }
 
 void LogFollower::takePending() {
-    // A modal window (the report's preview, an error box) reads the result
-    // as it is: the rows wait for it to close.
-    if (!pending_ || QApplication::activeModalWidget() != nullptr)
+    // A modal window (the report's preview, an error box) or a long sort
+    // reads the result as it is: the rows wait for it to end.
+    if (!pending_ || QApplication::activeModalWidget() != nullptr || set_->beingRead())
         return;
     // At the end of the grid (or with nothing in it) the operator follows the newest.
     const int shown = grid_->model()->rowCount();

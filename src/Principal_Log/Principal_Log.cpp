@@ -7,6 +7,7 @@
 #include "os/FileVersion.h"
 #include "os/Os.h"
 #include "widgets/Application.h"
+#include "widgets/BackgroundWork.h"
 #include "widgets/MessageBox.h"
 
 #include "ContextWindow.h"
@@ -191,7 +192,11 @@ void TfrmPrincipal_Log::bindDataModule(TdmLog& module) {
     // Rows that come (a search's as they arrive, following) are only added to it.
     const auto refreshTimeline = [this, &result] {
         timelineRows_ = result.recordCount();
-        timeline_->setTimeline(makeTimeline(result));
+        Timeline t;
+        widgets::readInBackground(result, QStringLiteral("Linha do tempo"),
+                                  QStringLiteral("Contando %1 registros..."),
+                                  [&] { t = makeTimeline(result); });
+        timeline_->setTimeline(std::move(t));
     };
     connect(gridModel_, &QAbstractItemModel::modelReset, this, refreshTimeline);
     connect(gridModel_, &QAbstractItemModel::rowsInserted, this, [this, &result] {

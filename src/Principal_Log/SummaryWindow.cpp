@@ -4,6 +4,7 @@
 
 #include "dataset/ResultSet.h"
 #include "widgets/Application.h"
+#include "widgets/BackgroundWork.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -172,7 +173,9 @@ void SummaryWindow::scheduleRefresh() {
 void SummaryWindow::refresh() {
     refreshQueued_ = false;
     if (stale_) {
-        summary_ = makeSummary(*set_, wholePeriod_);
+        widgets::readInBackground(*set_, QStringLiteral("Resumo"),
+                                  QStringLiteral("Contando %1 registros..."),
+                                  [&] { summary_ = makeSummary(*set_, wholePeriod_); });
         stale_ = false;
     } else {
         const std::size_t counted = summary_.entries;

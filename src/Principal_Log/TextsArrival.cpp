@@ -25,6 +25,9 @@ void TextsArrival::watch() {
 }
 
 void TextsArrival::check() {
+    // A failure closes the result, which a long sort may be reading: it waits.
+    if (result_->beingRead())
+        return;
     const auto progress = provider_->textsProgress();
     if (progress && !progress->error && !progress->complete()) {
         panel_->setText(QStringLiteral("-> carregando textos (%1%)").arg(progress->percent()));

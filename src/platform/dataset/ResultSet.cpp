@@ -9,7 +9,13 @@
 
 namespace dataset {
 
+void ResultSet::checkNotBeingRead() const {
+    if (beingRead())
+        throw std::logic_error("the result set is being read in the background");
+}
+
 void ResultSet::open(RowStore rows, PacketParams params, TextLoader loader) {
+    checkNotBeingRead();
     close();
     rows_.emplace(std::move(rows));
     params_ = std::move(params);
@@ -22,6 +28,7 @@ void ResultSet::open(RowStore rows, PacketParams params, TextLoader loader) {
 void ResultSet::close() {
     if (!rows_)
         return;
+    checkNotBeingRead();
     textLoader_ = nullptr;
     rows_.reset();
     // The rows' blocks went back to the C library, which keeps them unless
@@ -38,6 +45,7 @@ void ResultSet::append(const RowStore& more) {
         throw std::logic_error("the result set is closed");
     if (more.size() == 0)
         return;
+    checkNotBeingRead();
     firstAppended_ = rows_->size();
     rows_->append(more);
     // An empty set gets its first row current, as an opened one does.

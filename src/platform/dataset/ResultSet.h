@@ -83,8 +83,24 @@ class ResultSet {
     // The open set's rows; throws when it is closed.
     const RowStore& rows() const;
 
+    // While one lives, another thread reads the set (a long sort, a summary):
+    // opening, closing and appending throw, and whoever would change the set
+    // on a timer waits for beingRead() to turn false. The current row may move.
+    class BackgroundRead {
+      public:
+        explicit BackgroundRead(ResultSet& set) : set_(&set) { ++set_->backgroundReads_; }
+        ~BackgroundRead() { --set_->backgroundReads_; }
+        BackgroundRead(const BackgroundRead&) = delete;
+        BackgroundRead& operator=(const BackgroundRead&) = delete;
+
+      private:
+        ResultSet* set_;
+    };
+    bool beingRead() const noexcept { return backgroundReads_ > 0; }
+
   private:
     void notify(ResultSetEvent event);
+    void checkNotBeingRead() const;
 
     std::optional<RowStore> rows_;
     PacketParams params_;
@@ -94,6 +110,7 @@ class ResultSet {
     std::vector<std::pair<ListenerId, Listener>> listeners_;
     TextLoader textLoader_;
     ListenerId nextId_ = 1;
+    int backgroundReads_ = 0;
 };
 
 }  // namespace dataset

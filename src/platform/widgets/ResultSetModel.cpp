@@ -1,5 +1,7 @@
 #include "ResultSetModel.h"
 
+#include "BackgroundWork.h"
+
 #include "dataset/ResultSet.h"
 #include "dataset/SortOrder.h"
 #include "dataset/ValueText.h"
@@ -78,6 +80,15 @@ void ResultSetModel::sort(int column, Qt::SortOrder order) {
     const int f = set_->active() ? field(column) : -1;
     if (f < 0 && order_.empty())
         return;
+    // The order is made before the views are told, since a long one is made
+    // while the window goes on.
+    std::vector<std::uint32_t> sorted;
+    if (f >= 0) {
+        readInBackground(*set_, QStringLiteral("Ordenar"),
+                         QStringLiteral("Ordenando %1 registros..."), [&] {
+                             sorted = dataset::sortedRows(*set_, f, order == Qt::DescendingOrder);
+                         });
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<std::size_t> rows;  // the set's row behind each persistent index
@@ -89,7 +100,7 @@ void ResultSetModel::sort(int column, Qt::SortOrder order) {
         order_.clear();
         position_.clear();
     } else {
-        order_ = dataset::sortedRows(*set_, f, order == Qt::DescendingOrder);
+        order_ = std::move(sorted);
         position_.resize(order_.size());
         for (std::size_t v = 0; v < order_.size(); ++v)
             position_[order_[v]] = static_cast<std::uint32_t>(v);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+
+namespace dataset {
+class ResultSet;
+}
+
+namespace widgets {
+
+// Runs `work` on a thread of its own while the window's thread goes on
+// repainting: the operator's input waits meanwhile, and once the work has
+// taken longer than a glance a progress window titled `title` says `label`.
+// What the work throws is thrown here. Whatever it reads must not change
+// meanwhile (see dataset::ResultSet::BackgroundRead).
+void runInBackground(const QString& title, const QString& label,
+                     const std::function<void()>& work);
+
+// Reads a whole result with `work`: on the window's thread when it is small
+// enough to take less than a glance, else in the background as above, with
+// the set held unchanged. `label` may hold %1 for the number of its rows.
+void readInBackground(dataset::ResultSet& set, const QString& title, const QString& label,
+                      const std::function<void()>& work);
+inline constexpr std::size_t kBackgroundRows = 300000;
+
+}  // namespace widgets
