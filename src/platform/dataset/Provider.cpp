@@ -226,7 +226,8 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
         Fetched out{
             RowStore(fieldDefs(described.columns())),
-            packetParams(attachment, transaction, sql, described.columns(), connection.params()),
+            packetParams([&](std::string_view table) { return tableKeys(transaction, table); },
+                         sql, described.columns(), connection.params()),
             {}};
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);
@@ -269,6 +270,17 @@ std::optional<std::chrono::microseconds> Provider::linkRoundTrip() {
     if (!roundTrip_ || roundTrip_->first != *attachment.handle())
         roundTrip_.emplace(*attachment.handle(), attachment.roundTrip());
     return roundTrip_->second;
+}
+
+TableKeys Provider::tableKeys(firebird::Transaction& transaction, std::string_view table) {
+    firebird::SqlConnection& connection = statement_->connection();
+    firebird::Attachment& attachment = connection.attachment();
+    const std::string database = connection.connectionParams().database;
+    if (!knownKeys_ || knownKeys_->attachment != *attachment.handle() ||
+        knownKeys_->database != database || knownKeys_->table != table)
+        knownKeys_.emplace(KnownKeys{*attachment.handle(), database, std::string(table),
+                                     readTableKeys(attachment, transaction, table)});
+    return knownKeys_->keys;
 }
 
 }  // namespace dataset

@@ -4,6 +4,7 @@
 #include "PacketParams.h"
 #include "ResultSet.h"
 #include "RowStore.h"
+#include "TableKeys.h"
 #include "fetch/FetchCancel.h"
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace firebird {
@@ -105,6 +108,7 @@ class Provider {
     void finishOpen(ResultSet& target, Fetched fetched,
                     std::unique_ptr<firebird::Transaction> transaction);
     std::optional<std::chrono::microseconds> linkRoundTrip();
+    TableKeys tableKeys(firebird::Transaction& transaction, std::string_view table);
 
     firebird::SqlDataSet* statement_;
     std::function<void(std::size_t)> progress_;
@@ -117,6 +121,15 @@ class Provider {
     std::size_t blobsRead_ = 0;
     std::optional<std::chrono::microseconds> givenRoundTrip_;
     std::optional<std::pair<isc_db_handle, std::chrono::microseconds>> roundTrip_;
+    // The keys of the last table searched, read once for each attachment:
+    // over a slow link the read is three round trips before the first rows.
+    struct KnownKeys {
+        isc_db_handle attachment;
+        std::string database;
+        std::string table;
+        TableKeys keys;
+    };
+    std::optional<KnownKeys> knownKeys_;
     FetchCancel cancel_;
     bool textsAfterRows_ = false;
     std::unique_ptr<TextStream> texts_;

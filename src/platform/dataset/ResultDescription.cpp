@@ -1,7 +1,6 @@
 #include "ResultDescription.h"
 
 #include "SqlText.h"
-#include "TableKeys.h"
 
 #include "firebird/DatabaseError.h"
 #include "firebird/ParamList.h"
@@ -92,13 +91,13 @@ std::vector<FieldDef> fieldDefs(const std::vector<ColumnInfo>& columns) {
     return defs;
 }
 
-PacketParams packetParams(firebird::Attachment& attachment, firebird::Transaction& transaction,
+PacketParams packetParams(const std::function<TableKeys(std::string_view table)>& keysOf,
                           std::string_view sql, const std::vector<ColumnInfo>& columns,
                           const firebird::ParamList& connectionParams) {
     PacketParams params;
     params.defaultOrder = positions(trailingOrderBy(sql), columns);
     if (const std::string table = singleRelation(columns); !table.empty()) {
-        const TableKeys keys = readTableKeys(attachment, transaction, table);
+        const TableKeys keys = keysOf(table);
         params.primaryKey = positions(keys.primaryKey, columns);
         params.uniqueKey = positions(keys.uniqueKey, columns);
     }

@@ -2,16 +2,16 @@
 
 #include "FieldDef.h"
 #include "PacketParams.h"
+#include "TableKeys.h"
 
 #include "firebird/Statement.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
 namespace firebird {
-class Attachment;
 class ParamList;
-class Transaction;
 }  // namespace firebird
 
 namespace dataset {
@@ -21,8 +21,9 @@ namespace dataset {
 std::vector<FieldDef> fieldDefs(const std::vector<firebird::ColumnInfo>& columns);
 
 // The packet attributes of a statement: its trailing ordering, the keys of
-// the one table its columns come from, and the connection's locale code.
-PacketParams packetParams(firebird::Attachment& attachment, firebird::Transaction& transaction,
+// the one table its columns come from (read by `keysOf`), and the
+// connection's locale code.
+PacketParams packetParams(const std::function<TableKeys(std::string_view table)>& keysOf,
                           std::string_view sql, const std::vector<firebird::ColumnInfo>& columns,
                           const firebird::ParamList& connectionParams);
 

@@ -176,11 +176,14 @@ TEST_F(ProviderTest, PacketAttributesFollowTheStatementAndTheTable) {
         // The primary key counts as the unique key before any other unique index.
         {"SELECT C, A, B FROM PAIR ORDER BY B", "0000", {{3}, {3, 2}, {3, 2}, 0}},
     };
+    // One provider for them all, as the window has: what it keeps of a table
+    // must not answer for another.
+    firebird::SqlDataSet sql(connection_);
+    dataset::Provider provider(sql);
+    dataset::ResultSet set;
     for (const Case& c : cases) {
         connection_.params().setValue("LocaleCode", c.localeCode);
-        firebird::SqlDataSet sql(connection_, c.sql);
-        dataset::Provider provider(sql);
-        dataset::ResultSet set;
+        sql.setCommandText(c.sql);
         provider.open(set);
         EXPECT_EQ(set.params().defaultOrder, c.params.defaultOrder) << c.sql;
         EXPECT_EQ(set.params().primaryKey, c.params.primaryKey) << c.sql;
