@@ -188,7 +188,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     baseline(20000);
-    run(100000, true);
-    run(1000000, false);
+    // bench_report_pagination [entries...]: 100,000 (with the preview) and a million by default.
+    if (argc < 2) {
+        run(100000, true);
+        run(1000000, false);
+    }
+    for (int i = 1; i < argc; ++i)
+        run(static_cast<std::size_t>(std::atoll(argv[i])), false);
     return 0;
 }

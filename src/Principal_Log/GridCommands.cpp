@@ -2,6 +2,7 @@
 
 #include "RowCopy.h"
 #include "dataset/ResultSet.h"
+#include "widgets/MessageBox.h"
 #include "widgets/ResultSetModel.h"
 
 #include <QAction>
@@ -15,6 +16,23 @@
 #include <QTableView>
 
 #include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+// The rest is the result's and the system's.
+std::size_t quarterOfMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return std::size_t{1} << 30;
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize) / 4;
+}
+
+}  // namespace
+
+std::size_t GridCommands::copyMemoryLimit = quarterOfMemory();
 
 GridCommands::GridCommands(QTableView* grid, QPlainTextEdit* memo,
                            const widgets::ResultSetModel& model, const dataset::ResultSet& set,
@@ -87,6 +105,18 @@ void GridCommands::copySelection() {
     // One entry's text is read at once if it has not come yet.
     if (rows.size() > 1 && wholeResult && !wholeResult())
         return;
+    // Millions of entries would take more memory than the machine has, and
+    // the viewer would be ended with everything it holds.
+    if (const std::size_t needed = RowCopy::memoryFor(*set_, rows); needed > copyMemoryLimit) {
+        widgets::showMessage(
+            widgets::MessageIcon::Information, QStringLiteral("Copiar"),
+            QStringLiteral("Copiar %1 registros tomaria cerca de %2 MB de memória, mais do que "
+                           "este computador pode dar à cópia. Selecione menos registros ou use "
+                           "\"Salvar como CSV...\".")
+                .arg(rows.size())
+                .arg(needed >> 20));
+        return;
+    }
     RowCopy copy(*set_);
     std::unique_ptr<QProgressDialog> progress;
     if (rows.size() > kCopyStep) {

@@ -48,6 +48,9 @@ class GridCommands : public QObject {
 
     // More entries than this are copied in steps, with a progress window.
     static constexpr std::size_t kCopyStep = 50000;
+    // The most memory a copy may take (RowCopy::memoryFor): a quarter of the
+    // machine's. A larger copy is refused with a message.
+    static std::size_t copyMemoryLimit;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

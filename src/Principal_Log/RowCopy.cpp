@@ -78,3 +78,14 @@ QString RowCopy::html() const {
                "charset=utf-8\"></head><body><table border=\"1\" cellspacing=\"0\">\n") +
            cells_ + QLatin1String("</table></body></html>\n");
 }
+
+std::size_t RowCopy::memoryFor(const dataset::ResultSet& set, const std::vector<std::size_t>& rows) {
+    // The short fields and the markup of an entry take about this much; its
+    // text is counted as it is.
+    constexpr std::size_t kEntryMarkup = 96;
+    const int log = set.fieldIndex("LOG");
+    std::size_t characters = 0;
+    for (const std::size_t row : rows)
+        characters += kEntryMarkup + (log < 0 ? 0 : set.text(row, log).size());
+    return characters * 2 * 3;
+}

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <vector>
 
 namespace dataset {
 class ResultSet;
@@ -21,6 +22,12 @@ class RowCopy {
     const QString& text() const noexcept { return text_; }
     // The finished HTML document.
     QString html() const;
+
+    // About the memory a copy of these rows takes while it is made and put
+    // on the clipboard: its text, its HTML cells and the HTML document, in
+    // characters of two bytes.
+    static std::size_t memoryFor(const dataset::ResultSet& set,
+                                 const std::vector<std::size_t>& rows);
 
   private:
     const dataset::ResultSet* set_;

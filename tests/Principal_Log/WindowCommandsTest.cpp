@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 // The commands on the result's entries: copying the selection, the context menus, sorting by a
 // column.
 namespace {
@@ -112,6 +114,23 @@ TEST_F(MainWindow, CopiesTheSelectedEntriesAsTextAndHtml) {
     EXPECT_EQ(items.mid(items.indexOf("Copiar &registro(s)"), 3),
               (QStringList{"Copiar &registro(s)", "", "&Acompanhar novos registros"}));
     EXPECT_EQ(clipboardText(), one);
+
+    // A copy larger than the memory it may take is refused, and says so.
+    const std::size_t limit = std::exchange(GridCommands::copyMemoryLimit, 1000);
+    {
+        testsupport::MessageCatcher catcher;
+        grid->selectAll();
+        for (QAction* a : grid->actions()) {
+            if (a->text() == "&Copiar")
+                a->trigger();
+        }
+        ASSERT_EQ(catcher.messages.size(), 1u);
+        EXPECT_EQ(catcher.messages[0].caption, "Copiar");
+        EXPECT_TRUE(catcher.messages[0].text.startsWith("Copiar 3 registros tomaria cerca de"))
+            << catcher.messages[0].text.toStdString();
+        EXPECT_EQ(clipboardText(), one);
+    }
+    GridCommands::copyMemoryLimit = limit;
 }
 
 TEST_F(MainWindow, AColumnTitleSortsTheGridAndNotTheExportOrTheCount) {
