@@ -103,8 +103,9 @@ report::ReportDefinition logReportDefinition(const LogReportCaptions& captions) 
 }
 
 void previewLogReport(const report::DataPipeline& pipeline, const LogReportCaptions& captions,
-                      QWidget* parent) {
-    auto pages = std::make_unique<report::ReportPages>(logReportDefinition(captions), pipeline);
+                      QWidget* parent, const report::ReportLayout::PassRunner& runCountingPass) {
+    auto pages = std::make_unique<report::ReportPages>(
+        logReportDefinition(captions), pipeline, QDateTime::currentDateTime(), runCountingPass);
     report::PreviewWindow preview(std::move(pages), parent);
     preview.exec();
 }

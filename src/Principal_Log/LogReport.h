@@ -2,6 +2,7 @@
 
 #include "report/DataPipeline.h"
 #include "report/ReportDefinition.h"
+#include "report/ReportLayout.h"
 
 #include <QString>
 
@@ -22,6 +23,7 @@ struct LogReportCaptions {
 // USUARIO and the text LOG); a footer with the maker and the date and time.
 report::ReportDefinition logReportDefinition(const LogReportCaptions& captions);
 
-// Lays out the pipeline's rows with that report and shows the preview, modal.
+// Lays out the pipeline's rows with that report (the counting pass through
+// `runCountingPass`) and shows the preview, modal.
 void previewLogReport(const report::DataPipeline& pipeline, const LogReportCaptions& captions,
-                      QWidget* parent);
+                      QWidget* parent, const report::ReportLayout::PassRunner& runCountingPass = {});

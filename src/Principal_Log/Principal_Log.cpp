@@ -619,7 +619,11 @@ void TfrmPrincipal_Log::BitBtn3Click() {
     captions.conteudo = QStringLiteral("Conteúdo: ") + ui->edConteudo->text();
     lastReportCaptions_ = captions;
     const ResultSetPipeline ppDBPipeline1(cds);
-    previewLogReport(ppDBPipeline1, captions, this);
+    // Counting the pages of millions of entries takes seconds.
+    previewLogReport(ppDBPipeline1, captions, this, [&cds](const std::function<void()>& pass) {
+        widgets::readInBackground(cds, QStringLiteral("Imprimir"),
+                                  QStringLiteral("Paginando %1 registros..."), pass);
+    });
 }
 
 void TfrmPrincipal_Log::BitBtn4Click() {

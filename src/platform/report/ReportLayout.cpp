@@ -28,10 +28,14 @@ bool holdsData(const Band& band) {
 
 }  // namespace
 
-ReportLayout::ReportLayout(ReportDefinition definition, const DataPipeline& pipeline)
+ReportLayout::ReportLayout(ReportDefinition definition, const DataPipeline& pipeline,
+                           const PassRunner& runCountingPass)
     : definition_(std::move(definition)), pipeline_(pipeline) {
     validate();
-    paginate();
+    if (runCountingPass)
+        runCountingPass([this] { paginate(); });
+    else
+        paginate();
 }
 
 double ReportLayout::detailTop() const noexcept {

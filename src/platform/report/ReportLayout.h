@@ -4,6 +4,7 @@
 #include "ReportDefinition.h"
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -44,9 +45,14 @@ class SegmentSink {
 // above it) and goes on at the top of the next pages.
 class ReportLayout {
   public:
+    // Runs the counting pass: by default here; the pass reads only the
+    // pipeline and fonts measured before it, so it may run on another thread.
+    using PassRunner = std::function<void(const std::function<void()>& pass)>;
+
     // Keeps a reference to the pipeline, which must outlive the layout. Throws
     // std::invalid_argument for a definition it cannot lay out.
-    ReportLayout(ReportDefinition definition, const DataPipeline& pipeline);
+    ReportLayout(ReportDefinition definition, const DataPipeline& pipeline,
+                 const PassRunner& runCountingPass = {});
     // It points into its own definition.
     ReportLayout(const ReportLayout&) = delete;
     ReportLayout& operator=(const ReportLayout&) = delete;

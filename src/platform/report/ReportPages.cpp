@@ -8,8 +8,9 @@
 namespace report {
 
 ReportPages::ReportPages(ReportDefinition definition, const DataPipeline& pipeline,
-                         QDateTime printedAt)
-    : layout_(std::move(definition), pipeline), printedAt_(std::move(printedAt)) {
+                         QDateTime printedAt, const ReportLayout::PassRunner& runCountingPass)
+    : layout_(std::move(definition), pipeline, runCountingPass),
+      printedAt_(std::move(printedAt)) {
     if (layout_.pageCount() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         throw std::length_error("too many pages");
     }

@@ -14,7 +14,8 @@ namespace report {
 class ReportPages : public PageSource {
   public:
     ReportPages(ReportDefinition definition, const DataPipeline& pipeline,
-                QDateTime printedAt = QDateTime::currentDateTime());
+                QDateTime printedAt = QDateTime::currentDateTime(),
+                const ReportLayout::PassRunner& runCountingPass = {});
 
     int pageCount() const override;
     Page page(int index) const override;

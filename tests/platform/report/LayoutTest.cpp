@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -96,6 +99,17 @@ TEST(ReportLayout, PrintsAMemoLongerThanAPageWholeAcrossPages) {
         data.addRow({"depois", "", "fim"});
         const report::ReportPages pages(fixtures::definition(), data, kPrintedAt);
         ASSERT_EQ(pages.pageCount(), 3);
+        // The window counts the pages on a thread of its own: the same starts.
+        const report::ReportPages counted(
+            fixtures::definition(), data, kPrintedAt,
+            [](const std::function<void()>& pass) { std::thread(pass).join(); });
+        ASSERT_EQ(counted.pageCount(), 3);
+        for (std::size_t p = 0; p < 3; ++p) {
+            const auto& a = pages.layout().pageStart(p);
+            const auto& b = counted.layout().pageStart(p);
+            EXPECT_EQ(std::tie(a.row, a.memoLine, a.memoOffset),
+                      std::tie(b.row, b.memoLine, b.memoOffset));
+        }
 
         std::vector<QString> lines = memoLines(pages);
         ASSERT_GE(lines.size(), 3u);
