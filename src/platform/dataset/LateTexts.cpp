@@ -11,13 +11,15 @@ std::uint64_t LateTexts::expect(Source source) {
     const std::lock_guard lock(mutex_);
     if (rowsEnded_)
         throw std::logic_error("the rows have ended");
-    if (expected_ % kBlock == 0)
-        entries_.push_back(std::make_unique<Entry[]>(kBlock));
-    Entry& e = entries_.back()[expected_ % kBlock];
-    if (source.recordKey.size() > e.key.size())
+    if (source.recordKey.size() > Key{}.bytes.size())
         throw std::invalid_argument("a record key longer than a table's");
-    e.keySize = static_cast<std::uint8_t>(source.recordKey.size());
-    std::copy(source.recordKey.begin(), source.recordKey.end(), e.key.begin());
+    if (expected_ % kBlock == 0) {
+        blocks_.emplace_back();
+        std::fill_n(blocks_.back().size.get(), kBlock, kUnfilled);
+    }
+    Key& key = blocks_.back().keys[expected_ % kBlock];
+    key.size = static_cast<std::uint8_t>(source.recordKey.size());
+    std::copy(source.recordKey.begin(), source.recordKey.end(), key.bytes.begin());
     sources_.push_back({source.version, source.blob});
     changed_.notify_all();
     return expected_++;
@@ -35,10 +37,11 @@ std::optional<std::pair<std::uint64_t, LateTexts::Source>> LateTexts::nextSource
     changed_.wait(lock, [&] { return stopped_ || !sources_.empty() || rowsEnded_; });
     if (stopped_ || sources_.empty())
         return {};
-    const Entry& e = entry(nextSource_);
+    const Key& key = blockOf(nextSource_).keys[nextSource_ % kBlock];
     std::pair<std::uint64_t, Source> next{
         nextSource_++,
-        {std::string(e.key.data(), e.keySize), sources_.front().version, sources_.front().blob}};
+        {std::string(key.bytes.data(), key.size), sources_.front().version,
+         sources_.front().blob}};
     sources_.pop_front();
     return next;
 }
@@ -47,16 +50,16 @@ void LateTexts::fill(std::uint64_t number, std::string_view bytes) {
     if (bytes.size() >= UINT32_MAX)
         throw std::length_error("text too long");
     const std::lock_guard lock(mutex_);
-    Entry& e = entry(number);
-    if (e.filled)
+    Block& block = blockOf(number);
+    const std::size_t i = number % kBlock;
+    if (block.size[i] != kUnfilled)
         return;
     if (!bytes.empty()) {
-        char* at = bytes_.allocate(bytes.size());
-        std::memcpy(at, bytes.data(), bytes.size());
-        e.data = at;
+        char* to = bytes_.allocate(bytes.size());
+        std::memcpy(to, bytes.data(), bytes.size());
+        block.data[i] = to;
     }
-    e.size = static_cast<std::uint32_t>(bytes.size());
-    e.filled = true;
+    block.size[i] = static_cast<std::uint32_t>(bytes.size());
     ++filled_;
     textBytes_ += bytes.size();
     updateComplete();
@@ -80,32 +83,37 @@ void LateTexts::updateComplete() {
     if (rowsEnded_ && filled_ == expected_ && !error_) {
         // Every source was handed out and filled: what the fetch kept of them goes.
         sources_ = {};
+        for (Block& b : blocks_)
+            b.keys.reset();
         complete_.store(true, std::memory_order_release);
     }
 }
 
-LateTexts::Entry& LateTexts::entry(std::uint64_t number) const {
+const LateTexts::Block& LateTexts::blockOf(std::uint64_t number) const {
     if (number >= expected_)
         throw std::out_of_range("no late text " + std::to_string(number));
-    return entries_[number / kBlock][number % kBlock];
+    return blocks_[number / kBlock];
 }
 
 std::optional<std::string_view> LateTexts::text(std::uint64_t number) const {
-    if (complete()) {
-        const Entry& e = entry(number);
-        return std::string_view(e.data, e.size);
-    }
-    const std::lock_guard lock(mutex_);
-    const Entry& e = entry(number);
-    if (!e.filled)
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!complete())
+        lock.lock();
+    const Block& block = blockOf(number);
+    const std::size_t i = number % kBlock;
+    if (block.size[i] == kUnfilled)
         return {};
-    return std::string_view(e.data, e.size);
+    return std::string_view(block.data[i], block.size[i]);
 }
 
 std::string LateTexts::recordKey(std::uint64_t number) const {
     const std::lock_guard lock(mutex_);
-    const Entry& e = entry(number);
-    return std::string(e.key.data(), e.keySize);
+    const Block& block = blockOf(number);
+    // Once every text is in, the keys are gone: none is needed.
+    if (block.keys == nullptr)
+        return {};
+    const Key& key = block.keys[number % kBlock];
+    return std::string(key.bytes.data(), key.size);
 }
 
 int LateTexts::Progress::percent() const noexcept {
@@ -127,7 +135,9 @@ LateTexts::Progress LateTexts::wait(std::chrono::milliseconds timeout) const {
 
 std::size_t LateTexts::bytesHeld() const {
     const std::lock_guard lock(mutex_);
-    return bytes_.bytesHeld() + entries_.size() * kBlock * sizeof(Entry);
+    const std::size_t perNumber = sizeof(const char*) + sizeof(std::uint32_t) +
+                                  (complete() ? 0 : sizeof(Key));
+    return bytes_.bytesHeld() + blocks_.size() * kBlock * perNumber;
 }
 
 std::size_t LateTexts::textBytes() const {

@@ -71,28 +71,38 @@ class LateTexts {
     std::size_t textBytes() const;
 
   private:
-    struct Entry {
-        const char* data = nullptr;
-        std::uint32_t size = 0;
-        bool filled = false;
-        std::uint8_t keySize = 0;
-        std::array<char, 8> key{};  // RDB$DB_KEY of a table
+    // The record's key, to read its text ahead of the others.
+    struct Key {
+        std::uint8_t size = 0;
+        std::array<char, 8> bytes{};  // RDB$DB_KEY of a table
     };
+    // The texts of kBlock numbers, held as arrays: with millions of rows,
+    // every byte a row's entry takes counts. The keys go once every text is in.
+    struct Block {
+        std::unique_ptr<const char*[]> data = std::make_unique<const char*[]>(kBlock);
+        std::unique_ptr<std::uint32_t[]> size = std::make_unique<std::uint32_t[]>(kBlock);
+        std::unique_ptr<Key[]> keys = std::make_unique<Key[]>(kBlock);
+    };
+    static constexpr std::uint32_t kUnfilled = UINT32_MAX;
     // A source not yet handed out, held small: with texts that start after
     // the rows, every row's waits here until the rows are in. Its key is
-    // its entry's.
+    // its block's.
     struct Pending {
         std::int64_t version;
         ISC_QUAD blob;
     };
     static constexpr std::size_t kBlock = 4096;
 
-    Entry& entry(std::uint64_t number) const;
+    // The block of a number given out; its place there is number % kBlock.
+    const Block& blockOf(std::uint64_t number) const;
+    Block& blockOf(std::uint64_t number) {
+        return const_cast<Block&>(std::as_const(*this).blockOf(number));
+    }
     void updateComplete();
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::vector<std::unique_ptr<Entry[]>> entries_;
+    std::vector<Block> blocks_;
     std::size_t expected_ = 0;
     std::size_t filled_ = 0;
     std::size_t textBytes_ = 0;

@@ -119,8 +119,13 @@ void RowStore::commitRow() {
             continue;
         valueBytes += slots_[f].text ? texts_[slots_[f].offset].size() : fixedSize(fields_[f].type);
     }
-    for (std::size_t i = 0; i < textCount_; ++i)
-        size += lateNumbers_[i] != kNotLate ? sizeof(std::uint64_t) : texts_[i].size();
+    const auto lateLength = [](std::uint64_t number) {
+        return number < kLate ? kLate : kLateWide;
+    };
+    for (std::size_t i = 0; i < textCount_; ++i) {
+        size += lateNumbers_[i] != kNotLate ? storedSize(lateLength(lateNumbers_[i]))
+                                            : texts_[i].size();
+    }
 
     char* out = arena_.allocate(size);
     std::memcpy(out, pending_.data(), fixedEnd_);
@@ -129,10 +134,17 @@ void RowStore::commitRow() {
     for (std::size_t i = 0; i < textCount_; ++i) {
         const std::string_view t = texts_[i];
         const bool late = lateNumbers_[i] != kNotLate;
-        const std::uint32_t length = late ? kLate : static_cast<std::uint32_t>(t.size());
+        const std::uint32_t length =
+            late ? lateLength(lateNumbers_[i]) : static_cast<std::uint32_t>(t.size());
         std::memcpy(lengths, &length, sizeof length);
         lengths += sizeof length;
-        if (late) {
+        if (length == kLate) {
+            const auto number = static_cast<std::uint32_t>(lateNumbers_[i]);
+            std::memcpy(bytes, &number, sizeof number);
+            bytes += sizeof number;
+            continue;
+        }
+        if (length == kLateWide) {
             std::memcpy(bytes, &lateNumbers_[i], sizeof(std::uint64_t));
             bytes += sizeof(std::uint64_t);
             continue;
@@ -221,18 +233,24 @@ std::pair<const char*, std::uint32_t> RowStore::storedText(const char* rec,
     return {rec + at, load<std::uint32_t>(lengths + which * 4)};
 }
 
+std::optional<std::uint64_t> RowStore::storedNumber(const char* at, std::uint32_t length) {
+    if (length == kLate)
+        return load<std::uint32_t>(at);
+    if (length == kLateWide)
+        return load<std::uint64_t>(at);
+    return {};
+}
+
 std::optional<std::string_view> RowStore::arrivedText(std::size_t row, int field) const {
     const auto [at, length] = storedText(record(row), slot(field, FieldType::String).offset);
-    if (length != kLate)
-        return std::string_view(at, length);
-    return late_->text(load<std::uint64_t>(at));
+    if (const auto number = storedNumber(at, length))
+        return late_->text(*number);
+    return std::string_view(at, length);
 }
 
 std::optional<std::uint64_t> RowStore::lateNumber(std::size_t row, int field) const {
     const auto [at, length] = storedText(record(row), slot(field, FieldType::String).offset);
-    if (length != kLate)
-        return {};
-    return load<std::uint64_t>(at);
+    return storedNumber(at, length);
 }
 
 std::size_t RowStore::bytesHeld() const {

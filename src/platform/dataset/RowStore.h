@@ -79,8 +79,10 @@ class RowStore {
         bool text;
     };
     static constexpr std::size_t kIndexBlock = 4096;
-    // The length of a text that comes later; its number follows in place of its bytes.
-    static constexpr std::uint32_t kLate = UINT32_MAX;
+    // The length of a text that comes later; its number follows in place of
+    // its bytes, in four bytes (in eight past four thousand million rows).
+    static constexpr std::uint32_t kLate = UINT32_MAX - 1;
+    static constexpr std::uint32_t kLateWide = UINT32_MAX;
     static constexpr std::uint64_t kNotLate = UINT64_MAX;
 
     const char* record(std::size_t row) const {
@@ -94,8 +96,12 @@ class RowStore {
     std::size_t recordSize(const char* record) const noexcept;
     // The bytes a text takes in a record, by its stored length.
     static std::size_t storedSize(std::uint32_t length) noexcept {
-        return length == kLate ? sizeof(std::uint64_t) : length;
+        return length == kLate       ? sizeof(std::uint32_t)
+               : length == kLateWide ? sizeof(std::uint64_t)
+                                     : length;
     }
+    // The number of a text that comes later, stored at `at`; none for a text held here.
+    static std::optional<std::uint64_t> storedNumber(const char* at, std::uint32_t length);
     // Where text `which` of the record starts, and its stored length.
     std::pair<const char*, std::uint32_t> storedText(const char* record, std::size_t which) const;
     void addRecord(const char* record);

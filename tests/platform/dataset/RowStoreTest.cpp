@@ -94,7 +94,11 @@ TEST(RowStore, ATextThatComesLaterIsReadOnceItHasComeAndSurvivesCopies) {
         fetched.setText(5, table);
         fetched.commitRow();
     }
+    // A number past four thousand million is held whole, in a longer record.
     fetched.setFloat(0, 3);
+    fetched.setLateText(6, 5'000'000'000);
+    fetched.commitRow();
+    fetched.setFloat(0, 4);
     fetched.setNull(6);  // no text to come
     fetched.commitRow();
     late->rowsEnded();
@@ -107,8 +111,11 @@ TEST(RowStore, ATextThatComesLaterIsReadOnceItHasComeAndSurvivesCopies) {
     EXPECT_EQ(set.text(1, 6), "");
     EXPECT_EQ(set.text(1, 5), "T1");
     EXPECT_EQ(set.text(2, 3), "U2");
-    EXPECT_TRUE(set.isNull(3, 6));
-    EXPECT_FALSE(set.rows().lateNumber(3, 6).has_value());
+    EXPECT_EQ(set.rows().lateNumber(3, 6), 5'000'000'000u);
+    EXPECT_TRUE(set.isNull(4, 6));
+    EXPECT_FALSE(set.rows().lateNumber(4, 6).has_value());
+    EXPECT_EQ(set.floatValue(4, 0), 4);
+    EXPECT_EQ(late->recordKey(1), "key1");
 
     // One asked for comes ahead of the others, once.
     std::vector<std::uint64_t> asked;
@@ -125,6 +132,7 @@ TEST(RowStore, ATextThatComesLaterIsReadOnceItHasComeAndSurvivesCopies) {
     for (std::uint64_t n = 0; n < 3; ++n)
         late->fill(n, std::string(n * 1000, 'a'));
     EXPECT_TRUE(late->complete());
+    EXPECT_EQ(late->recordKey(1), "") << "the keys go once every text is in";
     EXPECT_EQ(set.text(0, 6), "");
     EXPECT_EQ(set.text(1, 6), std::string(1000, 'a'));
     EXPECT_EQ(set.text(2, 6), "ahead");
