@@ -840,6 +840,17 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         rssPeak = statusKb("VmHWM:");
         held = static_cast<double>(dmLog->cdsPesq.bytesHeld());
         rowBytes = static_cast<double>(dmLog->cdsPesq.rowBytes());
+        // The export of the whole result, once, as the viewer writes it.
+        const std::string path = linkDir + "/Log.xml";
+        const double exported = seconds([&] {
+            if (auto error = exportXmlPacket(dmLog->cdsPesq, path))
+                throw std::runtime_error("export failed: " + *error);
+        });
+        const auto size = static_cast<double>(std::filesystem::file_size(path));
+        std::filesystem::remove(path);
+        print(n, engine,
+              {"XML export of the result (" + fmtBytes(size) + ")", fmtSeconds(exported), "", "",
+               0, Goal::None, 0, true});
     }
     print(n, engine,
           {"search through the main window", fmtSeconds(window.whole), bareName, fmtSeconds(bare),
