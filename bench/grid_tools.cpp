@@ -246,5 +246,10 @@ int main(int argc, char** argv) {
                     (std::string("shown page, \"") + shownName + "\"").c_str(), shown, found,
                     whole);
     }
+
+    // A new search first closes the result: its memory goes back to the system.
+    std::printf("\n%-34s %10s %10s %10s\n", "as the window runs it", "ms", "still ms",
+                "progress");
+    printStillness("closing the result", windowStillness([&] { set.close(); }));
     return 0;
 }

@@ -631,9 +631,12 @@ void TfrmPrincipal_Log::BitBtn4Click() {
     if (!dmLog->cdsPesq.active() || !texts_->waitForAll())
         return;
     // Written beside the old file and renamed over it: a failure keeps the last export.
-    if (auto error = exportXmlPacket(dmLog->cdsPesq, path)) {
+    std::optional<std::string> error;
+    widgets::readInBackground(dmLog->cdsPesq, QStringLiteral("Exportar XML"),
+                              QStringLiteral("Exportando %1 registros..."),
+                              [&] { error = exportXmlPacket(dmLog->cdsPesq, path); });
+    if (error)
         throw std::runtime_error("Cannot create file \"" + path + "\". " + *error);
-    }
 }
 
 void TfrmPrincipal_Log::SpeedButton1Click() {
