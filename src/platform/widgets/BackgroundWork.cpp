@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -24,6 +25,7 @@ void runInBackground(const QString& title, const QString& label,
                      const std::function<void()>& work) {
     QEventLoop loop;
     std::exception_ptr error;
+    const QPointer<QWidget> active = QApplication::activeWindow();
     // Esc does nothing: the work cannot be stopped halfway, and it is short.
     const InputBlocker blocker({});
     std::unique_ptr<QProgressDialog> progress;
@@ -49,6 +51,12 @@ void runInBackground(const QString& title, const QString& label,
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    // The keys go back to the window they went to: without a window manager
+    // nothing else gives it the focus again.
+    if (progress && active) {
+        progress.reset();
+        active->activateWindow();
+    }
     if (error)
         std::rethrow_exception(error);
 }

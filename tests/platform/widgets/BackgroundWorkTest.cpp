@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,10 @@ struct WindowThread {
 
 TEST(BackgroundWork, LongWorkRunsBehindAProgressWindowWhileTheWindowGoesOnAndItsErrorComesBack) {
     {
+        QWidget main;
+        main.show();
+        main.activateWindow();
+        QApplication::processEvents();
         WindowThread window;
         bool done = false;
         widgets::runInBackground(QStringLiteral("Ordenar"), QStringLiteral("Ordenando..."), [&] {
@@ -51,6 +56,8 @@ TEST(BackgroundWork, LongWorkRunsBehindAProgressWindowWhileTheWindowGoesOnAndIts
         EXPECT_EQ(window.progressTitle, "Ordenar");
         EXPECT_EQ(window.progressLabel, "Ordenando...");
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &main) << "the keys go back to the window";
     }
     WindowThread window;
     EXPECT_THROW(widgets::runInBackground(QStringLiteral("Ordenar"), QStringLiteral("..."),
