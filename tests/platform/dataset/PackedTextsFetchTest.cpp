@@ -583,7 +583,9 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
             } while (progress && !progress->error && !progress->complete());
             try {
                 provider.finishTexts();
-                ADD_FAILURE() << "the cut went unnoticed";
+                // The cut came after the last request the texts needed: no
+                // error, and the result is whole.
+                expectSame(held(set), want);
             } catch (const firebird::DatabaseError& e) {
                 EXPECT_NE(e.engineCode(), 0) << e.what();
             }
