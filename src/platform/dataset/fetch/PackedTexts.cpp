@@ -166,10 +166,9 @@ std::optional<PackedTextQueries> packedTextQueries(
         "SELECT " + t + ".*, " + t + ".RDB$DB_KEY, " + t + ".RDB$RECORD_VERSION" + select->rest;
     q.recordKeyColumn = static_cast<int>(columns.size());
     q.versionColumn = q.recordKeyColumn + 1;
-    const std::string text =
-        t + "." + quotedName(columns[static_cast<std::size_t>(q.textColumn)].name);
-    q.texts =
-        packingBlock(*select, quotedName(columns[static_cast<std::size_t>(q.textColumn)].name));
+    const std::string textName = quotedName(columns[static_cast<std::size_t>(q.textColumn)].name);
+    const std::string text = t + "." + textName;
+    q.texts = packingBlock(*select, textName);
     const std::string most = std::to_string(Format::kOneBytes);
     q.one = "SELECT CASE WHEN OCTET_LENGTH(" + text + ") <= " + most + " THEN CAST(" + text +
             " AS VARCHAR(" + most + ") CHARACTER SET OCTETS) END, OCTET_LENGTH(" + text + "), " +
