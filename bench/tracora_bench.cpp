@@ -28,6 +28,7 @@
 #include "Principal_Log/XmlExport.h"
 #include "dataset/Provider.h"
 #include "dataset/XmlPacket.h"
+#include "dataset/fetch/PackedTexts.h"
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 #include "os/Os.h"
@@ -96,6 +97,14 @@ bool windowOnly = false;
 double cpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The calling thread's processor time so far, in seconds.
+double threadCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -558,7 +567,9 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
 // panel back to "->"); and how long the last row's text took when it was
 // made current while the texts still arrived.
 struct WindowSearch {
-    double cpu = 0;  // the viewer's processor time, every thread, until every text is in
+    double cpu = 0;        // the viewer's processor time, every thread, until every text is in
+    double rowsCpu = 0;    // the same until the rows are in
+    double windowCpu = 0;  // the window's thread alone, until the rows are in
     double firstRows = -1;
     double whole = 0;
     double texts = 0;
@@ -631,8 +642,11 @@ WindowSearch searchThroughWindow() {
     const double cpuBefore = cpuSeconds();
     clock.start();
     out.pressed = Clock::now();
+    const double windowCpuBefore = threadCpuSeconds();
     window.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     out.whole = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    out.windowCpu = threadCpuSeconds() - windowCpuBefore;
+    out.rowsCpu = cpuSeconds() - cpuBefore;
     out.rows = grid->model()->rowCount();
     if (out.firstRows < 0)
         out.firstRows = out.whole;
@@ -828,6 +842,38 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
               {"  search with long texts read as blobs (before)", fmtSeconds(before), bareName,
                fmtSeconds(bare), before / bare, Goal::None, 0, true});
     }
+    // Where the window's time goes: the rows' own statement in a bare loop,
+    // and the provider's fetch of the rows with no window.
+    {
+        firebird::Attachment db = firebird::Attachment::attach(params);
+        firebird::Transaction tr = firebird::Transaction::start(db);
+        const auto columns = firebird::Statement::prepare(db, tr, sql).columns();
+        tr.commit();
+        if (const auto queries = dataset::packedTextQueries(sql, columns)) {
+            const double cpuBefore = cpuSeconds();
+            const double rowsBare =
+                seconds([&] { bench::bareFetch(db, queries->rows, bench::Blobs::NotRead); });
+            const double rowsBareCpu = cpuSeconds() - cpuBefore;
+            print(n, engine,
+                  {"  the rows' statement, bare loop (cpu " + fmtSeconds(rowsBareCpu) + ")",
+                   fmtSeconds(rowsBare), bareName, fmtSeconds(bare), rowsBare / bare, Goal::None, 0,
+                   true});
+        }
+        db.detach();
+        module->cdsPesq.close();
+        module->dspPesq.setTextsAfterRows(true);
+        module->dspPesq.setWaiting([](std::size_t) {}, std::chrono::milliseconds(20));
+        const double cpuBefore = cpuSeconds();
+        const double rows = seconds([&] { module->dspPesq.open(module->cdsPesq); });
+        const double rowsCpu = cpuSeconds() - cpuBefore;
+        module->dspPesq.setWaiting(nullptr);
+        module->dspPesq.endTexts();
+        module->cdsPesq.close();
+        module->dspPesq.setTextsAfterRows(false);
+        print(n, engine,
+              {"  the rows through the provider, no window (cpu " + fmtSeconds(rowsCpu) + ")",
+               fmtSeconds(rows), bareName, fmtSeconds(bare), rows / bare, Goal::None, 0, true});
+    }
     WindowSearch window;
     for (int i = 0; i < (windowOnly ? 1 : 2); ++i) {  // the better of two, as for the others
         const WindowSearch w = searchThroughWindow();
@@ -849,12 +895,16 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         const auto size = static_cast<double>(std::filesystem::file_size(path));
         std::filesystem::remove(path);
         print(n, engine,
-              {"XML export of the result (" + fmtBytes(size) + ")", fmtSeconds(exported), "", "",
-               0, Goal::None, 0, true});
+              {"XML export of the result (" + fmtBytes(size) + ")", fmtSeconds(exported), "", "", 0,
+               Goal::None, 0, true});
     }
     print(n, engine,
           {"search through the main window", fmtSeconds(window.whole), bareName, fmtSeconds(bare),
-           window.whole / bare, Goal::AtMost, 1.25, roundTripMs > 0});
+           window.whole / bare, Goal::AtMost, 1.15, roundTripMs > 0});
+    print(n, engine,
+          {"  processor time until the rows are in: the window's thread",
+           fmtSeconds(window.windowCpu), "every thread's", fmtSeconds(window.rowsCpu),
+           window.windowCpu / window.rowsCpu, Goal::None, 0, true});
     print(n, engine,
           {"  every text in (second panel \"->\")", fmtSeconds(window.texts), bareName,
            fmtSeconds(bare), window.texts / bare, Goal::AtMost, 1.6, roundTripMs > 0});

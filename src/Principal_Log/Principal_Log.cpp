@@ -529,9 +529,12 @@ void TfrmPrincipal_Log::search(bool remember) {
 
 namespace {
 
-// How often the rows that have arrived go into the grid while a search runs:
-// the first ones are shown at most this long after they arrive.
-constexpr std::chrono::milliseconds kShowRowsEvery{20};
+// While a search runs the window answers the operator this often, and the
+// first rows are shown at most this long after they arrive.
+constexpr std::chrono::milliseconds kWaitEvery{20};
+// The later rows go into the grid this often: each time the grid repaints,
+// and every 20 ms that took a fifth of the processors the fetch needs.
+constexpr std::chrono::milliseconds kShowRowsEvery{100};
 
 }  // namespace
 
@@ -564,7 +567,7 @@ void TfrmPrincipal_Log::runSearch() {
                 }
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             },
-            kShowRowsEvery);
+            kWaitEvery, kShowRowsEvery);
         struct StopWaiting {
             ~StopWaiting() { dmLog->dspPesq.setWaiting(nullptr); }
         } stopWaiting;

@@ -43,9 +43,11 @@ void Provider::setProgress(std::function<void(std::size_t)> progress, std::size_
 }
 
 void Provider::setWaiting(std::function<void(std::size_t)> waiting,
-                          std::chrono::milliseconds interval) {
+                          std::chrono::milliseconds interval,
+                          std::chrono::milliseconds appendEvery) {
     waiting_ = std::move(waiting);
     waitInterval_ = interval;
+    appendEvery_ = appendEvery;
 }
 
 void Provider::cancel() noexcept {
@@ -75,7 +77,8 @@ void Provider::open(ResultSet& target) {
             // them as they come, so the operator can read the first ones.
             RowHandover handover;
             bool shown = false;
-            auto publish = [&] {
+            std::optional<std::chrono::steady_clock::time_point> appended;
+            auto publish = [&](bool last) {
                 if (!shown) {
                     auto described = handover.description();
                     if (!described)
@@ -84,20 +87,25 @@ void Provider::open(ResultSet& target) {
                                 std::move(described->params), loader());
                     shown = true;
                 }
-                for (const RowStore& rows : handover.take())
+                const auto now = std::chrono::steady_clock::now();
+                if (!last && appended && now - *appended < appendEvery_)
+                    return;
+                for (const RowStore& rows : handover.take()) {
                     target.append(rows);
+                    appended = now;
+                }
             };
             fetchedRows_.store(0, std::memory_order_relaxed);
             runWhileWaiting([&] { fetched.emplace(fetch(*transaction, &handover)); },
                             [&] {
-                                publish();
+                                publish(false);
                                 waiting_(fetchedRows_.load(std::memory_order_relaxed));
                             },
                             waitInterval_, [&] { cancel(); });
             cancel_.remove(db);
             if (!fetched->texts)
                 transaction->commit();
-            publish();
+            publish(true);
             target.append(fetched->rows);
             fetched->rows = RowStore(fetched->rows.fields());
             // The handed-over stores are copied and gone: give their pages back.
@@ -226,8 +234,8 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         firebird::Statement described = firebird::Statement::prepare(attachment, transaction, sql);
         Fetched out{
             RowStore(fieldDefs(described.columns())),
-            packetParams([&](std::string_view table) { return tableKeys(transaction, table); },
-                         sql, described.columns(), connection.params()),
+            packetParams([&](std::string_view table) { return tableKeys(transaction, table); }, sql,
+                         described.columns(), connection.params()),
             {}};
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);

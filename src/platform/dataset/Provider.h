@@ -60,9 +60,13 @@ class Provider {
     // the calling thread at once and then every `interval` until the fetch
     // ends, with the rows fetched so far: the caller stays responsive (it may
     // cancel) also while the server works on its first row. The caller must
-    // not use the connection meanwhile.
+    // not use the connection meanwhile. The first rows are appended as soon
+    // as a call finds them, the later ones at most every `appendEvery`: each
+    // append costs the caller's views a repaint, and over loopback one every
+    // `interval` would take the processor the fetch needs.
     void setWaiting(std::function<void(std::size_t)> waiting,
-                    std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+                    std::chrono::milliseconds interval = std::chrono::milliseconds(100),
+                    std::chrono::milliseconds appendEvery = std::chrono::milliseconds(0));
     // 0 reads every text blob as a blob.
     void setInlineTextLimit(std::size_t bytes) noexcept { inlineLimit_ = bytes; }
 
@@ -115,6 +119,7 @@ class Provider {
     std::size_t progressEvery_ = 5000;
     std::function<void(std::size_t)> waiting_;
     std::chrono::milliseconds waitInterval_{100};
+    std::chrono::milliseconds appendEvery_{0};
     std::atomic<std::size_t> fetchedRows_{0};
     std::size_t inlineLimit_ = kDefaultInlineLimit;
     bool inlined_ = false;

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include <future>
@@ -287,6 +288,39 @@ TEST_F(ProviderTest, AWaitingCallerCancelsWhatTheServerIsStillWorkingOn) {
     provider.open(set);
     EXPECT_EQ(set.recordCount(), 10u);
     EXPECT_FALSE(seen.empty());
+}
+
+TEST_F(ProviderTest, AWaitingCallerGetsTheFirstRowsAtOnceAndTheLaterOnesAtMostAsOftenAsAsked) {
+    insertRows(20000);
+    firebird::SqlDataSet sql(connection_, "SELECT * FROM LOG ORDER BY ID");
+    dataset::Provider provider(sql);
+    // A fetch slow enough for many calls of the caller.
+    provider.setProgress(
+        [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 1000);
+    struct Case {
+        std::chrono::milliseconds appendEvery;
+        bool grows;  // the set grows in more than one step while waiting
+    };
+    for (const Case c :
+         {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::hours(1), false}}) {
+        std::vector<std::size_t> counts;
+        dataset::ResultSet set;
+        provider.setWaiting(
+            [&](std::size_t) {
+                const std::size_t n = set.active() ? set.recordCount() : 0;
+                if (counts.empty() || counts.back() != n)
+                    counts.push_back(n);
+            },
+            std::chrono::milliseconds(1), c.appendEvery);
+        provider.open(set);
+        SCOPED_TRACE(c.appendEvery.count());
+        // Every row at the end, whatever came before.
+        EXPECT_EQ(set.recordCount(), 20000u);
+        counts.erase(std::remove(counts.begin(), counts.end(), 0u), counts.end());
+        ASSERT_FALSE(counts.empty()) << "no rows shown while the fetch ran";
+        EXPECT_LT(counts.front(), 20000u);
+        EXPECT_EQ(counts.size() > 1, c.grows);
+    }
 }
 
 }  // namespace
