@@ -6,6 +6,7 @@
 
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <algorithm>
@@ -13,6 +14,21 @@
 #include <stdexcept>
 
 namespace report {
+
+namespace {
+
+// Qt's printer key for the job's CUPS options, pairs of name and value; it
+// is not public API, but Qt's own print dialog sets the options through it.
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void holdJob(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    options << QStringLiteral("job-hold-until") << QStringLiteral("indefinite");
+    engine->setProperty(kCupsOptions, options);
+}
+
+}  // namespace
 
 void paintPage(QPainter& painter, const Page& page) {
     painter.save();
@@ -39,13 +55,15 @@ void paintPage(QPainter& painter, const Page& page) {
     painter.restore();
 }
 
-void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last) {
+bool paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last,
+                const PageProgress& progress) {
     QPainter painter;
     if (!painter.begin(&device))
         throw PaintError("o dispositivo de saída não pôde ser aberto");
     const double scaleX = device.logicalDpiX() / kMmPerInch;
     const double scaleY = device.logicalDpiY() / kMmPerInch;
-    for (int i = first; i <= last; ++i) {
+    bool whole = true;
+    for (int i = first; i <= last && whole; ++i) {
         if (i > first && !device.newPage())
             throw PaintError("o dispositivo de saída falhou");
         const Page page = source.page(i);
@@ -53,9 +71,12 @@ void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, 
         painter.scale(scaleX, scaleY);
         paintPage(painter, page);
         painter.restore();
+        if (progress)
+            whole = progress(i - first + 1, last - first + 1);
     }
-    if (!painter.end())
+    if (!painter.end() && whole)
         throw PaintError("o dispositivo de saída falhou");
+    return whole;
 }
 
 PageRange selectedPages(const PageSource& source, const QPrinter& printer) {
@@ -69,7 +90,7 @@ PageRange selectedPages(const PageSource& source, const QPrinter& printer) {
     return range;
 }
 
-void printPages(const PageSource& source, QPrinter& printer) {
+void printPages(const PageSource& source, QPrinter& printer, const PageProgress& progress) {
     if (source.pageCount() == 0)
         return;
     const PageRange range = selectedPages(source, printer);
@@ -77,7 +98,23 @@ void printPages(const PageSource& source, QPrinter& printer) {
     std::optional<PrintQueue> queue;
     if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty())
         queue.emplace(printer.printerName());
-    paintPages(source, printer, range.first, range.last);
+    PageProgress told;
+    if (progress) {
+        told = [&](int done, int total) {
+            if (progress(done, total))
+                return true;
+            // Qt cannot abort a job: ending the painting sends it. Held, no
+            // page of it prints before it is cancelled.
+            if (queue)
+                holdJob(printer);
+            return false;
+        };
+    }
+    if (!paintPages(source, printer, range.first, range.last, told)) {
+        if (queue)
+            queue->cancelSentJob();
+        throw OutputCancelled();
+    }
     switch (printer.printerState()) {
         case QPrinter::Error:
             throw PaintError("a impressora informou um erro");

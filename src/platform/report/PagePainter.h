@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Page.h"
+#include "PageProgress.h"
 
 #include <stdexcept>
 
@@ -20,9 +21,11 @@ class PaintError : public std::runtime_error {
 void paintPage(QPainter& painter, const Page& page);
 
 // Draws pages first..last (0-based, inclusive) onto a paged device such as a PDF
-// writer or a printer set to full-page mode, one sheet each. Throws PaintError
-// when the device cannot be painted on.
-void paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last);
+// writer or a printer set to full-page mode, one sheet each, telling `progress`
+// after each. Throws PaintError when the device cannot be painted on. False
+// when `progress` stopped it: the painting is ended with the pages so far.
+bool paintPages(const PageSource& source, QPagedPaintDevice& device, int first, int last,
+                const PageProgress& progress = {});
 
 struct PageRange {
     int first = 0;  // 0-based, inclusive
@@ -33,7 +36,8 @@ PageRange selectedPages(const PageSource& source, const QPrinter& printer);
 
 // Prints the pages the printer's range selects (all of them when none is set).
 // Throws PaintError when the printer fails or reports the job aborted, or when
-// a system printer's queue did not take the job or is stopped.
-void printPages(const PageSource& source, QPrinter& printer);
+// a system printer's queue did not take the job or is stopped; OutputCancelled
+// when `progress` stopped it, and then no page is printed.
+void printPages(const PageSource& source, QPrinter& printer, const PageProgress& progress = {});
 
 }  // namespace report

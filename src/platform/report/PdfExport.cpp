@@ -19,12 +19,13 @@ namespace {
 
 }  // namespace
 
-void writePdf(const PageSource& source, const QString& path, const QString& title) {
-    writePdf(source, path, title, 0, source.pageCount() - 1);
+void writePdf(const PageSource& source, const QString& path, const QString& title,
+              const PageProgress& progress) {
+    writePdf(source, path, title, 0, source.pageCount() - 1, progress);
 }
 
 void writePdf(const PageSource& source, const QString& path, const QString& title, int first,
-              int last) {
+              int last, const PageProgress& progress) {
     FileOutput file(path);
     if (file.failure())
         fail(path, QString::fromStdString(*file.failure()));
@@ -34,11 +35,15 @@ void writePdf(const PageSource& source, const QString& path, const QString& titl
         writer.setResolution(1200);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        bool whole = true;
         try {
-            paintPages(source, writer, first, last);
+            whole = paintPages(source, writer, first, last, progress);
         } catch (const std::exception& e) {
             fail(path, QString::fromStdString(e.what()));
         }
+        // Never committed: the file is left as it was.
+        if (!whole)
+            throw OutputCancelled();
     }
     if (auto error = file.commit())
         fail(path, QString::fromStdString(*error));

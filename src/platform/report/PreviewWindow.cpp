@@ -7,6 +7,7 @@
 #include "ReportArchive.h"
 #include "widgets/Application.h"
 #include "widgets/MessageBox.h"
+#include "widgets/StepProgress.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,6 +33,12 @@ const QString kArchiveFilter = QStringLiteral("Arquivo de relatório (*.raf)");
 
 QString documentsPath(const QString& name) {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name);
+}
+
+// The pages of a large report take minutes to print or write: a progress
+// window shows them and lets the operator cancel.
+PageProgress pageProgress(widgets::StepProgress& progress) {
+    return [&progress](int done, int total) { return progress.step(done, total); };
 }
 
 }  // namespace
@@ -212,9 +219,14 @@ void PreviewWindow::showError(const QString& message) {
 
 bool PreviewWindow::savePdf(const QString& path) {
     try {
-        writePdf(*pages_, path, documentName_);
+        widgets::StepProgress progress(QStringLiteral("Salvar como PDF"),
+                                       QStringLiteral("Gravando %1 páginas..."));
+        writePdf(*pages_, path, documentName_, pageProgress(progress));
     } catch (const FileError& e) {
         showError(QString::fromStdString(e.what()));
+        return false;
+    } catch (const OutputCancelled&) {
+        setStatus(QStringLiteral("Gravação cancelada: %1 ficou como estava").arg(path));
         return false;
     }
     setStatus(QStringLiteral("Relatório salvo em %1").arg(path));
@@ -223,9 +235,14 @@ bool PreviewWindow::savePdf(const QString& path) {
 
 bool PreviewWindow::saveArchive(const QString& path) {
     try {
-        writeArchive(*pages_, path);
+        widgets::StepProgress progress(QStringLiteral("Salvar arquivo de relatório"),
+                                       QStringLiteral("Gravando %1 páginas..."));
+        writeArchive(*pages_, path, pageProgress(progress));
     } catch (const FileError& e) {
         showError(QString::fromStdString(e.what()));
+        return false;
+    } catch (const OutputCancelled&) {
+        setStatus(QStringLiteral("Gravação cancelada: %1 ficou como estava").arg(path));
         return false;
     }
     setStatus(QStringLiteral("Arquivo de relatório salvo em %1").arg(path));
@@ -251,10 +268,16 @@ bool PreviewWindow::emailPdf() {
     }
     const QString file = QDir(folder).filePath(documentName_ + QStringLiteral(".pdf"));
     try {
-        writePdf(*pages_, file, documentName_);
+        widgets::StepProgress progress(QStringLiteral("Enviar por e-mail"),
+                                       QStringLiteral("Gravando %1 páginas..."));
+        writePdf(*pages_, file, documentName_, pageProgress(progress));
     } catch (const FileError& e) {
         attachments_.remove(folder);
         showError(QString::fromStdString(e.what()));
+        return false;
+    } catch (const OutputCancelled&) {
+        attachments_.remove(folder);
+        setStatus(QStringLiteral("E-mail cancelado"));
         return false;
     }
     const QStringList arguments{QStringLiteral("--attach"), file, QStringLiteral("--subject"),
@@ -274,15 +297,20 @@ bool PreviewWindow::print(QPrinter& printer) {
     const QString file =
         printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     try {
+        widgets::StepProgress progress(QStringLiteral("Imprimir"),
+                                       QStringLiteral("Imprimindo %1 páginas..."));
         if (!file.isEmpty()) {
             // Qt's own PDF printing lets failed writes pass unseen: write it as a
             // saved PDF is, checked and put in place only when complete.
             const PageRange range = selectedPages(*pages_, printer);
-            writePdf(*pages_, file, documentName_, range.first, range.last);
+            writePdf(*pages_, file, documentName_, range.first, range.last, pageProgress(progress));
         } else {
             printer.setFullPage(true);
-            printPages(*pages_, printer);
+            printPages(*pages_, printer, pageProgress(progress));
         }
+    } catch (const OutputCancelled&) {
+        setStatus(QStringLiteral("Impressão cancelada"));
+        return false;
     } catch (const PaintError& e) {
         showError(
             QStringLiteral("Não foi possível imprimir: %1.").arg(QString::fromUtf8(e.what())));

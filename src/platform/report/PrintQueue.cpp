@@ -65,13 +65,18 @@ void PrintQueue::confirmJobSent() const {
     }
     // IPP's printer-state 5: stopped.
     if (dest.option("printer-state") == "5") {
-        const int job = newestActiveJob(queue);
-        if (job > newestJobBefore_)
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
+        cancelSentJob();
         fail(QStringLiteral("a impressora \"%1\" está parada no servidor de impressão; o trabalho "
                             "foi cancelado: reative a impressora ou escolha outra")
                  .arg(name_));
     }
+}
+
+void PrintQueue::cancelSentJob() const {
+    const QByteArray queue = name_.toLocal8Bit();
+    const int job = newestActiveJob(queue);
+    if (job > newestJobBefore_)
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, job, 0);
 }
 
 }  // namespace report

@@ -20,6 +20,9 @@ class PrintQueue {
     // then, so that it does not come out later without the operator knowing.
     void confirmJobSent() const;
 
+    // Cancels the job sent since this was made, if any.
+    void cancelSentJob() const;
+
   private:
     QString name_;
     int newestJobBefore_ = 0;

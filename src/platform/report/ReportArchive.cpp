@@ -117,7 +117,7 @@ Page decodePage(const QByteArray& block) {
 
 }  // namespace
 
-void writeArchive(const PageSource& source, const QString& path) {
+void writeArchive(const PageSource& source, const QString& path, const PageProgress& progress) {
     auto fail = [&](const QString& reason) {
         throw FileError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                             .arg(path, reason)
@@ -131,8 +131,14 @@ void writeArchive(const PageSource& source, const QString& path) {
     const int count = source.pageCount();
     out << kMagic << kVersion << static_cast<quint32>(count);
     try {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             out << encodePage(source.page(i));
+            // Never committed: the file is left as it was.
+            if (progress && !progress(i + 1, count))
+                throw OutputCancelled();
+        }
+    } catch (const OutputCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         fail(QString::fromStdString(e.what()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Page.h"
+#include "PageProgress.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +16,8 @@
 namespace report {
 
 // Writes every page; like the PDF, through a temporary file renamed over the
-// target. Throws FileError.
-void writeArchive(const PageSource& source, const QString& path);
+// target. Throws FileError, or OutputCancelled when `progress` stopped it.
+void writeArchive(const PageSource& source, const QString& path, const PageProgress& progress = {});
 
 // The pages of an archive file, decoded one at a time when asked for.
 class ArchivePages : public PageSource {

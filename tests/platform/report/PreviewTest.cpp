@@ -10,13 +10,17 @@
 #include "report/ReportArchive.h"
 #include "report/ReportPages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -408,6 +412,83 @@ TEST_F(Preview, PrintsThePagesThePrinterAsksFor) {
     EXPECT_TRUE(text.contains("Página 2 de 4"));
     EXPECT_TRUE(text.contains("Página 3 de 4"));
     EXPECT_FALSE(text.contains("Página 4 de 4"));
+}
+
+// Pages that take long enough to draw for an output of them to show its
+// progress window; a timer cancels it there.
+class SlowPages : public report::PageSource {
+  public:
+    explicit SlowPages(std::unique_ptr<report::PageSource> pages) : pages_(std::move(pages)) {}
+    int pageCount() const override { return pages_->pageCount(); }
+    report::Page page(int index) const override {
+        QThread::msleep(80);
+        return pages_->page(index);
+    }
+
+  private:
+    std::unique_ptr<report::PageSource> pages_;
+};
+
+TEST_F(Preview, ALongOutputShowsItsProgressAndOnceCancelledLeavesTheFileAsItWas) {
+    testsupport::MessageCatcher catcher;
+    window_ = std::make_unique<report::PreviewWindow>(
+        std::make_unique<SlowPages>(std::make_unique<report::ReportPages>(
+            fixtures::definition(), rows_, fixtures::kPrintedAt)),
+        nullptr, services_);
+    QStringList seen;  // what each progress window said
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress != nullptr && progress->isVisible() && !progress->wasCanceled()) {
+                seen << progress->windowTitle() + ": " + progress->labelText();
+                progress->cancel();
+            }
+        }
+    });
+    canceller.start(10);
+
+    const std::string pdf = dir_.file("Report.pdf");
+    const std::string raf = dir_.file("ReportArchive.raf");
+    const std::string printed = dir_.file("impresso.pdf");
+    testsupport::writeFile(pdf, "old pdf");
+    testsupport::writeFile(raf, "old archive");
+    testsupport::writeFile(printed, "old print");
+    services_->printTo = QString::fromStdString(printed);
+    struct Case {
+        const char* said;
+        std::function<void()> output;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Salvar como PDF: Gravando 4 páginas...",
+         [&] { EXPECT_FALSE(window_->savePdf(QString::fromStdString(pdf))); },
+         "Gravação cancelada"},
+        {"Salvar arquivo de relatório: Gravando 4 páginas...",
+         [&] { EXPECT_FALSE(window_->saveArchive(QString::fromStdString(raf))); },
+         "Gravação cancelada"},
+        {"Imprimir: Imprimindo 4 páginas...", [&] { window_->printWithDialog(); },
+         "Impressão cancelada"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        seen.clear();
+        c.output();
+        EXPECT_EQ(seen, QStringList{QString::fromUtf8(c.said)});
+        EXPECT_TRUE(window_->statusText().startsWith(QString::fromUtf8(c.status)))
+            << window_->statusText().toStdString();
+    }
+    EXPECT_TRUE(catcher.messages.empty());
+    EXPECT_EQ(testsupport::readFile(pdf), "old pdf");
+    EXPECT_EQ(testsupport::readFile(raf), "old archive");
+    EXPECT_EQ(testsupport::readFile(printed), "old print");
+    EXPECT_EQ(entries(dir_.path()),
+              (std::vector<std::string>{"Report.pdf", "ReportArchive.raf", "impresso.pdf"}));
+
+    // Not cancelled, the same output is whole.
+    canceller.stop();
+    EXPECT_TRUE(window_->savePdf(QString::fromStdString(pdf)));
+    EXPECT_TRUE(run("pdfinfo", {QString::fromStdString(pdf)}).contains("Pages:           4"));
 }
 
 }  // namespace

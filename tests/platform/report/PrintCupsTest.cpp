@@ -8,14 +8,17 @@
 #include "report/PreviewWindow.h"
 #include "report/ReportPages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -288,13 +291,44 @@ TEST_F(CupsPrint, AQueueThatStopsOrGoesAwayWhilePrintingIsReported) {
         EXPECT_TRUE(text.startsWith("Não foi possível imprimir: ")) << text.toStdString();
         EXPECT_TRUE(text.contains("\"" + queue + "\"")) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(u'.') && !text.endsWith(QStringLiteral(".."))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(u'.') && !text.endsWith(QStringLiteral("..")))
+            << text.toStdString();
         // Nothing waits in the queue to come out later.
         if (std::string(c.name) != "removed") {
             EXPECT_TRUE(queueIdle(queue));
             run("lpadmin", {"-x", queue});
         }
     }
+}
+
+TEST_F(CupsPrint, APrintCancelledWhileItsPagesArePaintedNeverComesOut) {
+    REQUIRE_TEST_PRINTER();
+    testsupport::MessageCatcher catcher;
+    // Its second page takes long enough for the progress window, which a timer cancels.
+    auto window = preview(printQueue(), [] { QThread::msleep(150); });
+    int cancelled = 0;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress != nullptr && progress->isVisible() && !progress->wasCanceled()) {
+                progress->cancel();
+                ++cancelled;
+            }
+        }
+    });
+    canceller.start(10);
+    window->printWithDialog();
+    canceller.stop();
+
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(catcher.messages.empty()) << catcher.messages[0].text.toStdString();
+    EXPECT_EQ(window->statusText(), QStringLiteral("Impressão cancelada"));
+    EXPECT_TRUE(queueIdle(printQueue())) << "a job is left waiting in the queue";
+    // A job that CUPS went on with would come out within this time.
+    QThread::msleep(3000);
+    EXPECT_TRUE(
+        QDir(queueOutput()).entryList({title_ + QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 
 }  // namespace
