@@ -88,7 +88,8 @@ void Provider::open(ResultSet& target) {
                     shown = true;
                 }
                 const auto now = std::chrono::steady_clock::now();
-                if (!last && appended && now - *appended < appendEvery_)
+                if (!last && appended && target.recordCount() >= kFirstRows &&
+                    now - *appended < appendEvery_)
                     return;
                 for (const RowStore& rows : handover.take()) {
                     target.append(rows);

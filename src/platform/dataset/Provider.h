@@ -38,6 +38,8 @@ class Provider {
   public:
     // Short texts come inline up to this many bytes; longer ones as blobs.
     static constexpr std::size_t kDefaultInlineLimit = 1000;
+    // More than a screen of a grid holds.
+    static constexpr std::size_t kFirstRows = 1000;
 
     // Runs the component's command text on its connection; both must outlive it.
     explicit Provider(firebird::SqlDataSet& statement);
@@ -60,10 +62,10 @@ class Provider {
     // the calling thread at once and then every `interval` until the fetch
     // ends, with the rows fetched so far: the caller stays responsive (it may
     // cancel) also while the server works on its first row. The caller must
-    // not use the connection meanwhile. The first rows are appended as soon
-    // as a call finds them, the later ones at most every `appendEvery`: each
-    // append costs the caller's views a repaint, and over loopback one every
-    // `interval` would take the processor the fetch needs.
+    // not use the connection meanwhile. The first kFirstRows rows are
+    // appended as soon as a call finds them, the later ones at most every
+    // `appendEvery`: each append costs the caller's views a repaint, and over
+    // loopback one every `interval` would take the processor the fetch needs.
     void setWaiting(std::function<void(std::size_t)> waiting,
                     std::chrono::milliseconds interval = std::chrono::milliseconds(100),
                     std::chrono::milliseconds appendEvery = std::chrono::milliseconds(0));

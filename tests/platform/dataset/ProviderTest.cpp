@@ -299,7 +299,7 @@ TEST_F(ProviderTest, AWaitingCallerGetsTheFirstRowsAtOnceAndTheLaterOnesAtMostAs
         [](std::size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 1000);
     struct Case {
         std::chrono::milliseconds appendEvery;
-        bool grows;  // the set grows in more than one step while waiting
+        bool grows;  // the set grows while waiting, once the first rows are shown
     };
     for (const Case c :
          {Case{std::chrono::milliseconds(0), true}, Case{std::chrono::hours(1), false}}) {
@@ -316,8 +316,12 @@ TEST_F(ProviderTest, AWaitingCallerGetsTheFirstRowsAtOnceAndTheLaterOnesAtMostAs
         SCOPED_TRACE(c.appendEvery.count());
         // Every row at the end, whatever came before.
         EXPECT_EQ(set.recordCount(), 20000u);
-        counts.erase(std::remove(counts.begin(), counts.end(), 0u), counts.end());
-        ASSERT_FALSE(counts.empty()) << "no rows shown while the fetch ran";
+        // The first rows, up to a screen and more, as they come.
+        counts.erase(
+            std::remove_if(counts.begin(), counts.end(),
+                           [](std::size_t n) { return n < dataset::Provider::kFirstRows; }),
+            counts.end());
+        ASSERT_FALSE(counts.empty()) << "no screen of rows shown while the fetch ran";
         EXPECT_LT(counts.front(), 20000u);
         EXPECT_EQ(counts.size() > 1, c.grows);
     }
