@@ -186,6 +186,17 @@ class PackedTextsFetchTest : public ::testing::Test {
         return static_cast<int>(st.integerValue(0));
     }
 
+    // An attachment whose client closed its link the server ends in its own
+    // time: the count, once it is `expected` or five seconds have passed.
+    int attachmentsOpenOnceSettled(int expected) {
+        int open = attachmentsOpen();
+        for (int i = 0; i < 100 && open != expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            open = attachmentsOpen();
+        }
+        return open;
+    }
+
     std::optional<testsupport::TestDatabase> db_;
     firebird::SqlConnection connection_;
     firebird::Attachment admin_;
@@ -595,7 +606,7 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
                 connection_.open();
             }
         }
-        EXPECT_EQ(attachmentsOpen(), 1);
+        EXPECT_EQ(attachmentsOpenOnceSettled(1), 1);
         provider.setTextsAfterRows(false);
         provider.open(set);
         expectSame(held(set), want);
