@@ -88,8 +88,10 @@ void Provider::open(ResultSet& target) {
                     shown = true;
                 }
                 const auto now = std::chrono::steady_clock::now();
+                const auto wait =
+                    appendEvery_ * static_cast<long>(1 + target.recordCount() / kRowsPerWait);
                 if (!last && appended && target.recordCount() >= kFirstRows &&
-                    now - *appended < appendEvery_)
+                    now - *appended < wait)
                     return;
                 for (const RowStore& rows : handover.take()) {
                     target.append(rows);

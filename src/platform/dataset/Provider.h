@@ -40,6 +40,7 @@ class Provider {
     static constexpr std::size_t kDefaultInlineLimit = 1000;
     // More than a screen of a grid holds.
     static constexpr std::size_t kFirstRows = 1000;
+    static constexpr std::size_t kRowsPerWait = 1000000;
 
     // Runs the component's command text on its connection; both must outlive it.
     explicit Provider(firebird::SqlDataSet& statement);
@@ -66,6 +67,9 @@ class Provider {
     // appended as soon as a call finds them, the later ones at most every
     // `appendEvery`: each append costs the caller's views a repaint, and over
     // loopback one every `interval` would take the processor the fetch needs.
+    // Each kRowsPerWait rows appended add `appendEvery` to the wait, since a
+    // grid places every row it holds anew after each append (Qt's header
+    // views: 2.3 ms per million rows on this project's machines).
     void setWaiting(std::function<void(std::size_t)> waiting,
                     std::chrono::milliseconds interval = std::chrono::milliseconds(100),
                     std::chrono::milliseconds appendEvery = std::chrono::milliseconds(0));
