@@ -16,11 +16,6 @@
 
 namespace widgets {
 
-namespace {
-// Work that ends sooner shows no progress window: it would only flicker.
-constexpr int kProgressAfterMs = 100;
-}  // namespace
-
 void runInBackground(const QString& title, const QString& label,
                      const std::function<void()>& work) {
     QEventLoop loop;
@@ -32,8 +27,8 @@ void runInBackground(const QString& title, const QString& label,
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] {
-        progress = std::make_unique<QProgressDialog>(label, QString(), 0, 0,
-                                                     QApplication::activeWindow());
+        progress =
+            std::make_unique<QProgressDialog>(label, QString(), 0, 0, QApplication::activeWindow());
         progress->setWindowTitle(title);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(0);

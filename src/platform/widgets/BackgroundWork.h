@@ -16,8 +16,7 @@ namespace widgets {
 // taken longer than a glance a progress window titled `title` says `label`.
 // What the work throws is thrown here. Whatever it reads must not change
 // meanwhile (see dataset::ResultSet::BackgroundRead).
-void runInBackground(const QString& title, const QString& label,
-                     const std::function<void()>& work);
+void runInBackground(const QString& title, const QString& label, const std::function<void()>& work);
 
 // Reads a whole result with `work`: on the window's thread when it is small
 // enough to take less than a glance, else in the background as above, with
@@ -26,5 +25,7 @@ void readInBackground(dataset::ResultSet& set, const QString& title, const QStri
                       const std::function<void()>& work);
 // From this many rows a sort takes some 40 ms on this project's machines.
 inline constexpr std::size_t kBackgroundRows = 300000;
+// Work that ends sooner shows no progress window: it would only flicker.
+inline constexpr int kProgressAfterMs = 100;
 
 }  // namespace widgets

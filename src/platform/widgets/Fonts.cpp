@@ -13,7 +13,8 @@ const int kLargestSansSerifStrike = 16;
 void registerFaces() {
     static const bool registered = [] {
         for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFonts) + QLatin1String(file));
+            QFontDatabase::addApplicationFont(QString::fromLatin1(kWineFonts) +
+                                              QLatin1String(file));
         return true;
     }();
     (void)registered;

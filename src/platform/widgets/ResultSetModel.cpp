@@ -84,10 +84,9 @@ void ResultSetModel::sort(int column, Qt::SortOrder order) {
     // while the window goes on.
     std::vector<std::uint32_t> sorted;
     if (f >= 0) {
-        readInBackground(*set_, QStringLiteral("Ordenar"),
-                         QStringLiteral("Ordenando %1 registros..."), [&] {
-                             sorted = dataset::sortedRows(*set_, f, order == Qt::DescendingOrder);
-                         });
+        readInBackground(
+            *set_, QStringLiteral("Ordenar"), QStringLiteral("Ordenando %1 registros..."),
+            [&] { sorted = dataset::sortedRows(*set_, f, order == Qt::DescendingOrder); });
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();

@@ -1,15 +1,12 @@
 #include "StepProgress.h"
 
+#include "BackgroundWork.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 #include <QWidget>
 
 namespace widgets {
-
-namespace {
-// Work that ends sooner shows no progress window: it would only flicker.
-constexpr int kProgressAfterMs = 100;
-}  // namespace
 
 StepProgress::StepProgress(QString title, QString label)
     : title_(std::move(title)), label_(std::move(label)), active_(QApplication::activeWindow()) {
