@@ -1,6 +1,7 @@
 #include "BackgroundWork.h"
 
 #include "InputBlocker.h"
+#include "ProgressWindow.h"
 
 #include "dataset/ResultSet.h"
 
@@ -27,12 +28,7 @@ void runInBackground(const QString& title, const QString& label,
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] {
-        progress =
-            std::make_unique<QProgressDialog>(label, QString(), 0, 0, QApplication::activeWindow());
-        progress->setWindowTitle(title);
-        progress->setWindowModality(Qt::ApplicationModal);
-        progress->setMinimumDuration(0);
-        progress->show();
+        progress = showProgressWindow(title, label, QString(), 0, QApplication::activeWindow());
     });
     later.start(kProgressAfterMs);
     std::thread worker([&] {
@@ -46,12 +42,7 @@ void runInBackground(const QString& title, const QString& label,
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
-    // The keys go back to the window they went to: without a window manager
-    // nothing else gives it the focus again.
-    if (progress && active) {
-        progress.reset();
-        active->activateWindow();
-    }
+    closeProgressWindow(progress, active);
     if (error)
         std::rethrow_exception(error);
 }

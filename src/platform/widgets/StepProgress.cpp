@@ -1,6 +1,7 @@
 #include "StepProgress.h"
 
 #include "BackgroundWork.h"
+#include "ProgressWindow.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -14,11 +15,7 @@ StepProgress::StepProgress(QString title, QString label)
 }
 
 StepProgress::~StepProgress() {
-    // Without a window manager nothing else gives the window the keys again.
-    if (dialog_ && active_) {
-        dialog_.reset();
-        active_->activateWindow();
-    }
+    closeProgressWindow(dialog_, active_);
 }
 
 bool StepProgress::step(int done, int total) {
@@ -28,12 +25,7 @@ bool StepProgress::step(int done, int total) {
         QString text = label_;
         if (text.contains(QLatin1String("%1")))
             text = text.arg(total);
-        dialog_ =
-            std::make_unique<QProgressDialog>(text, QStringLiteral("Cancelar"), 0, total, active_);
-        dialog_->setWindowTitle(title_);
-        dialog_->setWindowModality(Qt::ApplicationModal);
-        dialog_->setMinimumDuration(0);
-        dialog_->show();
+        dialog_ = showProgressWindow(title_, text, QStringLiteral("Cancelar"), total, active_);
     }
     dialog_->setMaximum(total);
     // A modal progress window lets the events through here.
