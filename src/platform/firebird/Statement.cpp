@@ -9,9 +9,26 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace firebird {
 
 namespace {
+
+// The client library saves the floating-point environment on each call and,
+// unless it is the default one, sets it and restores it after, which costs
+// more than a fetch's own bookkeeping: a tenth of the client's time in a bare
+// loop of rows (`perf record` on `tracora_bench --links 0`). An inexact result
+// anywhere, the library's own included, leaves the default by its sticky
+// flag; nothing here reads the flags, so the calls made once a row clear them.
+inline void clearFloatingPointFlags() noexcept {
+#if defined(__SSE__)
+    constexpr unsigned kExceptionFlags = 0x3f;
+    _mm_setcsr(_mm_getcsr() & ~kExceptionFlags);
+#endif
+}
 
 ColumnType typeOf(const XSQLVAR& v) {
     switch (v.sqltype & ~1) {
@@ -178,6 +195,7 @@ bool Statement::fetch() {
     if (!cursorOpen_ || !handle_) return false;
     StatusVector sv;
     const auto dialect = static_cast<unsigned short>(dialect_);
+    clearFloatingPointFlags();
     const ISC_STATUS rc = isc_dsql_fetch(sv.get(), handle_.get(), dialect, asSqlda(sqlda_));
     if (rc == 100) {
         closeCursor();
@@ -289,6 +307,7 @@ void readBlob(Attachment& attachment, Transaction& transaction, ISC_QUAD id, std
     char segment[32768];
     for (;;) {
         unsigned short got = 0;
+        clearFloatingPointFlags();
         const ISC_STATUS rc = isc_get_segment(sv.get(), &blob, &got, sizeof segment, segment);
         if (rc == isc_segstr_eof) break;
         if (rc != 0 && rc != isc_segment) {
