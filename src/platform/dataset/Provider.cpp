@@ -205,11 +205,14 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
     const std::string& sql = statement_->commandText();
     const std::optional<std::chrono::microseconds> roundTrip = linkRoundTrip();
 
-    // Over a slow link the packed texts' attachment, several round trips,
-    // is made while the statements are prepared.
+    // The packed texts' attachment. When the texts are read alongside the
+    // rows, over a slow link, its round trips are made while the statements
+    // are prepared; else it is made once the rows are in.
+    const bool alongside = readsTextsAlongsideRows(roundTrip);
     std::unique_ptr<PackedTextFetch> attachedTexts;
     if (packsTextsOver(roundTrip))
-        attachedTexts = std::make_unique<PackedTextFetch>(connection.connectionParams(), cancel_);
+        attachedTexts =
+            std::make_unique<PackedTextFetch>(connection.connectionParams(), cancel_, alongside);
     // The rows then come without waiting for their texts, which arrive
     // meanwhile and after them.
     std::unique_ptr<TextStream> texts;
@@ -250,7 +253,7 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         options.attachedTexts = texts ? &texts->packed() : nullptr;
         if (texts)
             options.late = texts->texts();
-        options.textsAlongside = readsTextsAlongsideRows(roundTrip);
+        options.textsAlongside = alongside;
         options.handover = handover;
         options.progress = progress_;
         options.progressEvery = progressEvery_;

@@ -17,8 +17,9 @@ constexpr std::size_t kMaxBuffered = 8u << 20;
 
 }  // namespace
 
-PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel)
-    : params_(std::move(params)), cancel_(cancel) {
+PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel,
+                                 bool attachAtOnce)
+    : params_(std::move(params)), attachAtOnce_(attachAtOnce), cancel_(cancel) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -86,6 +87,12 @@ void PackedTextFetch::run() noexcept {
 }
 
 void PackedTextFetch::read() {
+    if (!attachAtOnce_) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_ || stop_; });
+        if (stop_)
+            return;
+    }
     firebird::Attachment attachment = firebird::Attachment::attach(params_);
     isc_db_handle* db = attachment.handle();
     cancel_.add(db);

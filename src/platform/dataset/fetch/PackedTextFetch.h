@@ -26,10 +26,12 @@ class FetchCancel;
 // itself names; for any other the caller reads the row's blob instead.
 class PackedTextFetch {
   public:
-    // Starts attaching at once, so that over a slow link the attachment is
-    // made while the rows' statements are prepared; the reading waits for
-    // start(). The operator's cancel reaches the attachment too.
-    PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel);
+    // With `attachAtOnce` it attaches at once, so that over a slow link the
+    // attachment is made while the rows' statements are prepared; else once
+    // started, so that the attachment's work on both ends does not take the
+    // processors from rows that come first. The reading waits for start().
+    // The operator's cancel reaches the attachment too.
+    PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel, bool attachAtOnce);
     // Starts reading `sql`, the packing block of PackedTextQueries; once.
     void start(std::string sql);
     // Stops the reading and waits for it; the attachment is gone after.
@@ -55,6 +57,7 @@ class PackedTextFetch {
     bool publish(std::vector<PackedText>& texts);
 
     firebird::ConnectionParams params_;
+    bool attachAtOnce_;
     std::string sql_;
     FetchCancel& cancel_;
 

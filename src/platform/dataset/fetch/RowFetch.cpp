@@ -151,7 +151,7 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
     if (taken && taken->way == TextWay::Packed) {
         packed = options.attachedTexts;
         if (packed == nullptr) {
-            own = std::make_unique<PackedTextFetch>(options.connection, cancel);
+            own = std::make_unique<PackedTextFetch>(options.connection, cancel, !textsAfterRows);
             packed = own.get();
         }
         if (!textsAfterRows)
