@@ -40,6 +40,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -873,6 +874,17 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         print(n, engine,
               {"  the rows through the provider, no window (cpu " + fmtSeconds(rowsCpu) + ")",
                fmtSeconds(rows), bareName, fmtSeconds(bare), rows / bare, Goal::None, 0, true});
+    }
+    if (windowOnly) {
+        // The window's first showing (its fonts and styles) is not the
+        // search's memory, nor are the pages of a result already closed.
+        {
+            TfrmPrincipal_Log warm;
+            prepareWindow(warm);
+        }
+        ::malloc_trim(0);
+        rssBefore = statusKb("VmRSS:");
+        resetPeak();
     }
     WindowSearch window;
     for (int i = 0; i < (windowOnly ? 1 : 2); ++i) {  // the better of two, as for the others
