@@ -260,8 +260,8 @@ TEST_P(MidWorkFaults, DuringASearchTheErrorIsShownAndTheNextSearchWorks) {
     searchUser("ANA");
     ASSERT_EQ(count(), "-> 30000 registro(s) encontrado(s)");
 
-    // The fetch plans of a fast link, rows and texts on one attachment, and
-    // of a slow one, the texts packed on an attachment of their own.
+    // The fetch plans of a fast link, rows and texts together, and of a slow
+    // one, the texts packed after the rows.
     for (const bool slowLink : {false, true}) {
         SCOPED_TRACE(slowLink ? "texts packed" : "one attachment");
         dmLog->dspPesq.setRoundTrip(slowLink ? std::chrono::milliseconds(2)

@@ -4,6 +4,7 @@
 #include "fetch/BackgroundFetch.h"
 #include "fetch/FetchPlan.h"
 #include "fetch/PackedTextFetch.h"
+#include "fetch/PlainSelect.h"
 #include "fetch/RowFetch.h"
 #include "fetch/RowHandover.h"
 #include "fetch/TextStream.h"
@@ -245,9 +246,16 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
             {}};
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);
-        const FetchPlan plan = chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_);
+        // Texts that come after their rows may be named by their place when
+        // the rows are ordered by the table's primary key.
+        std::vector<std::string> primaryKey;
+        if (packsTextsOver(roundTrip) && !alongside && !described.columns().empty() &&
+            plainSelect(sql, described.columns()))
+            primaryKey = tableKeys(transaction, described.columns().front().relation).primaryKey;
+        const FetchPlan plan =
+            chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_, primaryKey);
         if (texts && plan.packed)
-            texts->readOneWith(plan.packed->one);
+            texts->readOneWith(plan.packed->one, plan.packed->keys);
         RowFetchOptions options;
         options.connection = connection.connectionParams();
         options.attachedTexts = texts ? &texts->packed() : nullptr;

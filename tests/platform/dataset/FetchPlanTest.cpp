@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +51,38 @@ TEST(FetchPlan, TextsPackedOverALinkWithLatencyAndInlineElseWhereTheStatementAll
         if (plan.inlined) {
             EXPECT_EQ(plan.inlined->limit, c.inlineLimit) << c.name;
         }
+    }
+}
+
+// Packed texts that come after their rows are named by their place where the
+// rows come in one order, which the primary key makes; else by record version.
+TEST(FetchPlan, TextsAfterTheRowsByPlaceWhereThePrimaryKeyOrdersThem) {
+    using firebird::ColumnType;
+    using Keys = dataset::PackedTextKeys;
+    const std::vector<firebird::ColumnInfo> columns = {
+        {"ID", "LOG", ColumnType::Double, 0, 0, 0, false},
+        {"LOG", "LOG", ColumnType::Blob, 0, 0, 1, true},
+    };
+    const std::vector<std::string> id = {"ID"};
+    const struct {
+        const char* name;
+        std::chrono::microseconds roundTrip;
+        const char* sql;
+        std::vector<std::string> primaryKey;
+        Keys keys;
+    } cases[] = {
+        {"loopback", 60us, "SELECT * FROM LOG ORDER BY ID", id, Keys::Places},
+        {"2 ms", 2ms, "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID", id, Keys::Places},
+        {"texts alongside the rows", 20ms, "SELECT * FROM LOG ORDER BY ID", id,
+         Keys::RecordVersions},
+        {"no order", 2ms, "SELECT * FROM LOG", id, Keys::RecordVersions},
+        {"no primary key", 2ms, "SELECT * FROM LOG ORDER BY ID", {}, Keys::RecordVersions},
+    };
+    for (const auto& c : cases) {
+        const dataset::FetchPlan plan =
+            dataset::chooseFetchPlan(c.roundTrip, c.sql, columns, 1000, c.primaryKey);
+        ASSERT_TRUE(plan.packed.has_value()) << c.name;
+        EXPECT_EQ(plan.packed->keys, c.keys) << c.name;
     }
 }
 

@@ -14,6 +14,8 @@
 
 namespace packing {
 
+// By place (PackedTextKeys::Places) the key is empty and the version is the
+// text's place.
 struct Text {
     std::string recordKey;  // kKeyBytes bytes
     std::int64_t version = 0;
@@ -23,8 +25,10 @@ struct Text {
 // A packed row: kColumns columns, null where nothing was put.
 using Row = std::vector<std::optional<std::string>>;
 
-// The rows the packing block returns for these texts, in their order.
-inline std::vector<Row> pack(const std::vector<Text>& texts) {
+// The rows the packing block returns for these texts, in their order, with
+// `filled` columns of each row filled.
+inline std::vector<Row> pack(const std::vector<Text>& texts,
+                             std::size_t filled = dataset::PackedTextFormat::kColumns) {
     using Format = dataset::PackedTextFormat;
     std::vector<Row> rows;
     Row row(Format::kColumns);
@@ -32,7 +36,7 @@ inline std::vector<Row> pack(const std::vector<Text>& texts) {
     std::string filling;
     const auto put = [&] {
         row[column++] = filling;
-        if (column == Format::kColumns) {
+        if (column == filled) {
             rows.push_back(row);
             row.assign(Format::kColumns, std::nullopt);
             column = 0;
@@ -70,12 +74,16 @@ inline std::vector<Row> pack(const std::vector<Text>& texts) {
 
 // What the reader should give for these texts: each one not null, with no
 // bytes when it is too long to be packed.
-inline std::vector<dataset::PackedText> expected(const std::vector<Text>& texts) {
+inline std::vector<dataset::PackedText> expected(
+    const std::vector<Text>& texts,
+    dataset::PackedTextKeys keys = dataset::PackedTextKeys::RecordVersions) {
     std::vector<dataset::PackedText> out;
     for (const Text& t : texts) {
         if (!t.bytes)
             continue;
         dataset::PackedText p{t.recordKey, t.version, {}};
+        if (keys == dataset::PackedTextKeys::Places)
+            p = {std::to_string(t.version), 0, {}};
         if (t.bytes->size() <= dataset::PackedTextFormat::kMaxText)
             p.bytes = t.bytes;
         out.push_back(std::move(p));

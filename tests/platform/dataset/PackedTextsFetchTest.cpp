@@ -186,6 +186,24 @@ class PackedTextsFetchTest : public ::testing::Test {
         return static_cast<int>(st.integerValue(0));
     }
 
+    // The attachment on which the packing block runs, waited for up to five
+    // seconds; none when it has ended or not started by then.
+    std::optional<long long> packingAttachment() {
+        for (int i = 0; i < 500; ++i) {
+            firebird::Transaction tr = firebird::Transaction::start(admin_);
+            firebird::Statement st = firebird::Statement::prepare(
+                admin_, tr,
+                "SELECT FIRST 1 MON$ATTACHMENT_ID FROM MON$STATEMENTS WHERE MON$STATE > 0 AND "
+                "MON$SQL_TEXT STARTING WITH 'EXECUTE BLOCK' AND "
+                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+            st.execute();
+            if (st.fetch())
+                return st.integerValue(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
     // An attachment whose client closed its link the server ends in its own
     // time: the count, once it is `expected` or five seconds have passed.
     int attachmentsOpenOnceSettled(int expected) {
@@ -282,35 +300,46 @@ TEST_F(PackedTextsFetchTest, TheServerPacksByteForByteAsTheFormatSays) {
     firebird::Attachment& db = connection_.attachment();
     firebird::Transaction tr = firebird::Transaction::start(db);
     firebird::Statement described = firebird::Statement::prepare(db, tr, sql);
-    const auto q = dataset::packedTextQueries(sql, described.columns());
-    ASSERT_TRUE(q);
+    using Keys = dataset::PackedTextKeys;
+    for (const Keys keys : {Keys::RecordVersions, Keys::Places}) {
+        SCOPED_TRACE(keys == Keys::Places ? "by place" : "by record version");
+        const auto q = dataset::packedTextQueries(sql, described.columns(), keys);
+        ASSERT_TRUE(q);
 
-    std::vector<packing::Text> texts;
-    firebird::Statement rows = firebird::Statement::prepare(db, tr, q->rows);
-    rows.execute();
-    while (rows.fetch()) {
-        const int text = q->textColumn;
-        texts.push_back({std::string(rows.textValue(q->recordKeyColumn)),
-                         rows.integerValue(q->versionColumn),
-                         rows.isNull(text) ? std::nullopt : std::optional(rows.blobValue(text))});
-    }
-    ASSERT_EQ(texts.size(), static_cast<std::size_t>(id));
-    const std::vector<packing::Row> want = packing::pack(texts);
-
-    firebird::Statement packed = firebird::Statement::prepare(db, tr, q->texts);
-    packed.execute();
-    std::size_t r = 0;
-    while (packed.fetch()) {
-        ASSERT_LT(r, want.size());
-        for (int c = 0; c < static_cast<int>(Format::kColumns); ++c) {
-            const auto& w = want[r][static_cast<std::size_t>(c)];
-            ASSERT_EQ(packed.isNull(c), !w) << "row " << r << " column " << c;
-            // Compared by hand: a failure must not print kilobytes.
-            EXPECT_TRUE(!w || packed.textValue(c) == *w) << "row " << r << " column " << c;
+        // By place each text is named by its place among those not null.
+        std::vector<packing::Text> texts;
+        std::int64_t place = 0;
+        firebird::Statement rows = firebird::Statement::prepare(db, tr, q->rows);
+        rows.execute();
+        while (rows.fetch()) {
+            const int text = q->textColumn;
+            const auto bytes =
+                rows.isNull(text) ? std::nullopt : std::optional(rows.blobValue(text));
+            if (keys == Keys::Places)
+                texts.push_back({"", bytes ? place++ : 0, bytes});
+            else
+                texts.push_back({std::string(rows.textValue(q->recordKeyColumn)),
+                                 rows.integerValue(q->versionColumn), bytes});
         }
-        ++r;
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(id));
+        const std::vector<packing::Row> want =
+            packing::pack(texts, keys == Keys::Places ? Format::kColumnsByPlace : Format::kColumns);
+
+        firebird::Statement packed = firebird::Statement::prepare(db, tr, q->texts);
+        packed.execute();
+        std::size_t r = 0;
+        while (packed.fetch()) {
+            ASSERT_LT(r, want.size());
+            for (int c = 0; c < static_cast<int>(Format::kColumns); ++c) {
+                const auto& w = want[r][static_cast<std::size_t>(c)];
+                ASSERT_EQ(packed.isNull(c), !w) << "row " << r << " column " << c;
+                // Compared by hand: a failure must not print kilobytes.
+                EXPECT_TRUE(!w || packed.textValue(c) == *w) << "row " << r << " column " << c;
+            }
+            ++r;
+        }
+        EXPECT_EQ(r, want.size());
     }
-    EXPECT_EQ(r, want.size());
 }
 
 TEST_F(PackedTextsFetchTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorMixed) {
@@ -504,52 +533,75 @@ TEST_F(PackedTextsFetchTest, CancelOrALostAttachmentEndsTheFetchCleanlyAndTheNex
 
 // The rows first, their texts after: a text asked for while the others
 // arrive comes ahead of them, and the whole result is the plain cursor's.
+// Rows ordered by the primary key bring their texts by place, in their own
+// transaction; others by record version, on an attachment of their own.
 TEST_F(PackedTextsFetchTest, TextsThatComeAfterTheRowsArriveWholeAndOneAskedForComesAhead) {
     // More text than the packed texts read ahead of the rows, so they are
     // still arriving when the rows are in.
     insertRows(2000, 1, 2, 60000);
-    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
-    const auto want = plainCursor(sql);
-    firebird::SqlDataSet statement(connection_, sql);
-    dataset::Provider provider(statement);
-    provider.setRoundTrip(kSlowLink);
-    provider.setTextsAfterRows(true);
-    dataset::ResultSet set;
-    provider.open(set);
-    ASSERT_EQ(set.recordCount(), want.size());
-    const auto progress = provider.textsProgress();
-    ASSERT_TRUE(progress.has_value());
-    EXPECT_TRUE(progress->rowsEnded);
+    const struct {
+        const char* name;
+        const char* sql;
+        bool onTheRowsAttachment;
+    } cases[] = {
+        {"by place", "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID", true},
+        {"by record version", "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID DESC", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long long me = mine();
+        const auto want = plainCursor(c.sql);
+        firebird::SqlDataSet statement(connection_, c.sql);
+        dataset::Provider provider(statement);
+        provider.setRoundTrip(kSlowLink);
+        provider.setTextsAfterRows(true);
+        dataset::ResultSet set;
+        provider.open(set);
+        ASSERT_EQ(set.recordCount(), want.size());
+        const auto progress = provider.textsProgress();
+        ASSERT_TRUE(progress.has_value());
+        EXPECT_TRUE(progress->rowsEnded);
 
-    const std::size_t last = set.recordCount() - 1;
-    EXPECT_FALSE(set.rows().arrivedText(last, 6).has_value()) << "the texts came too fast";
-    EXPECT_EQ(std::string(set.text(last, 6)), *want[last][6]);
-    // A row without a text has nothing to wait for.
-    EXPECT_TRUE(set.isNull(0, 6) == !want[0][6].has_value());
+        const std::size_t last = set.recordCount() - 1;
+        EXPECT_FALSE(set.rows().arrivedText(last, 6).has_value()) << "the texts came too fast";
+        EXPECT_EQ(std::string(set.text(last, 6)), *want[last][6]);
+        // A row without a text has nothing to wait for.
+        EXPECT_TRUE(set.isNull(0, 6) == !want[0][6].has_value());
+        const std::optional<long long> packing = packingAttachment();
+        ASSERT_TRUE(packing.has_value()) << "the texts came too fast";
+        EXPECT_EQ(*packing == me, c.onTheRowsAttachment);
 
-    provider.finishTexts();
-    EXPECT_FALSE(provider.textsProgress().has_value());
-    expectSame(held(set), want);
-    EXPECT_EQ(attachmentsOpen(), 1);
+        provider.finishTexts();
+        EXPECT_FALSE(provider.textsProgress().has_value());
+        expectSame(held(set), want);
+        EXPECT_EQ(attachmentsOpen(), 1);
+    }
 }
 
 // A stream of texts ended, or cut off, after the rows: one error at most,
 // nothing left open, and the next search works.
 TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSearchWorks) {
     insertRows(2000, 1, 2, 60000);
-    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
-    const auto want = plainCursor(sql);
+    // Texts by place are read on the rows' attachment; by record version on
+    // one of their own.
+    const std::string byPlace = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
+    const std::string byVersion = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID DESC";
     enum class Cut { Ended, Packed, Rows };
     const struct {
         const char* name;
+        const std::string& sql;
         Cut cut;
     } cases[] = {
-        {"the stream ended by a new search", Cut::Ended},
-        {"the packed texts' attachment lost", Cut::Packed},
-        {"the rows' attachment lost", Cut::Rows},
+        {"the stream ended by a new search", byPlace, Cut::Ended},
+        {"the stream by record version ended by a new search", byVersion, Cut::Ended},
+        {"the packed texts' attachment lost", byVersion, Cut::Packed},
+        {"the rows' attachment lost, texts by place", byPlace, Cut::Rows},
+        {"the rows' attachment lost, texts by record version", byVersion, Cut::Rows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string& sql = c.sql;
+        const auto want = plainCursor(sql);
         const long long me = mine();
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);

@@ -18,9 +18,12 @@ std::string frame(const std::string& key, const std::string& version, const std:
     return key + version + " " + std::to_string(text.size()) + " " + text;
 }
 
+using Keys = dataset::PackedTextKeys;
+
 // Reads the columns in order; false when the reader refused one.
-bool readAll(const std::vector<std::string>& columns, std::vector<dataset::PackedText>& texts) {
-    dataset::PackedTextReader reader;
+bool readAll(const std::vector<std::string>& columns, std::vector<dataset::PackedText>& texts,
+             Keys keys = Keys::RecordVersions) {
+    dataset::PackedTextReader reader(keys);
     for (const std::string& c : columns) {
         if (!reader.feed(c, texts))
             return false;
@@ -65,35 +68,43 @@ TEST(PackedTexts, TextsPackedByTheRulesReadBackWhole) {
                                  3 * Format::kColumnBytes,
                                  Format::kMaxText,
                                  Format::kMaxText + 1};
-    // Every size after every other, so each starts at many places of a column.
-    std::vector<packing::Text> texts;
-    for (const std::size_t a : sizes) {
-        for (const std::size_t b : sizes) {
-            for (const std::size_t size : {a, b}) {
-                const auto n = static_cast<unsigned>(texts.size());
-                std::string key(Format::kKeyBytes, '\0');
-                key[4] = static_cast<char>(n);
-                key[7] = ' ';
-                std::string bytes(size, '\0');
-                for (std::size_t i = 0; i < size; ++i)
-                    bytes[i] = static_cast<char>((i * 131 + n) % 256);
-                texts.push_back({key, static_cast<std::int64_t>(n) * 1'000'003, bytes});
+    for (const Keys keys : {Keys::RecordVersions, Keys::Places}) {
+        SCOPED_TRACE(keys == Keys::Places ? "by place" : "by record version");
+        // Every size after every other, so each starts at many places of a column.
+        std::vector<packing::Text> texts;
+        std::int64_t place = 0;
+        for (const std::size_t a : sizes) {
+            for (const std::size_t b : sizes) {
+                for (const std::size_t size : {a, b}) {
+                    const auto n = static_cast<unsigned>(texts.size());
+                    std::string key(Format::kKeyBytes, '\0');
+                    key[4] = static_cast<char>(n);
+                    key[7] = ' ';
+                    std::string bytes(size, '\0');
+                    for (std::size_t i = 0; i < size; ++i)
+                        bytes[i] = static_cast<char>((i * 131 + n) % 256);
+                    if (keys == Keys::Places)
+                        texts.push_back({"", place++, bytes});
+                    else
+                        texts.push_back({key, static_cast<std::int64_t>(n) * 1'000'003, bytes});
+                }
             }
+            texts.push_back({keys == Keys::Places ? "" : std::string(Format::kKeyBytes, 'n'), 1,
+                             std::nullopt});  // left out
         }
-        texts.push_back({std::string(Format::kKeyBytes, 'n'), 1, std::nullopt});  // left out
+        const std::vector<packing::Row> rows = packing::pack(texts);
+        for (const packing::Row& row : rows) {
+            ASSERT_EQ(row.size(), Format::kColumns);
+            for (const auto& column : row)
+                ASSERT_TRUE(!column || column->size() <= Format::kColumnBytes);
+        }
+        std::vector<dataset::PackedText> got;
+        ASSERT_TRUE(readAll(packing::columnsOf(rows), got, keys));
+        const std::vector<dataset::PackedText> want = packing::expected(texts, keys);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i]) << "text " << i;  // by hand: no megabytes printed
     }
-    const std::vector<packing::Row> rows = packing::pack(texts);
-    for (const packing::Row& row : rows) {
-        ASSERT_EQ(row.size(), Format::kColumns);
-        for (const auto& column : row)
-            ASSERT_TRUE(!column || column->size() <= Format::kColumnBytes);
-    }
-    std::vector<dataset::PackedText> got;
-    ASSERT_TRUE(readAll(packing::columnsOf(rows), got));
-    const std::vector<dataset::PackedText> want = packing::expected(texts);
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(got[i] == want[i]) << "text " << i;  // by hand: no megabytes printed
 }
 
 TEST(PackedTexts, BytesOutOfFormStopTheReading) {
@@ -121,6 +132,25 @@ TEST(PackedTexts, BytesOutOfFormStopTheReading) {
         EXPECT_FALSE(reader.feed("KEY2KEY21 1 z", texts));
         EXPECT_EQ(texts.size(), 1u);
     }
+    // By place the header is the place and the length.
+    const struct {
+        std::string bytes;
+        const char* what;
+    } byPlace[] = {
+        {"-1 3 abc", "a place below 0"},
+        {"1x 3 abc", "a letter in the place"},
+        {"KEY1KEY11 3 abc", "a record's key"},
+        {" 3 abc", "no place"},
+        {std::string(60, '1'), "a header with no end"},
+    };
+    for (const auto& c : byPlace) {
+        SCOPED_TRACE(c.what);
+        dataset::PackedTextReader reader(Keys::Places);
+        std::vector<dataset::PackedText> texts;
+        EXPECT_FALSE(reader.feed(frame("", "0", "ok") + c.bytes, texts));
+        ASSERT_EQ(texts.size(), 1u) << "what came before stands";
+        EXPECT_EQ(texts[0], (dataset::PackedText{"0", 0, std::string("ok")}));
+    }
 }
 
 TEST(PackedTexts, QueriesOnlyForOneTextBlobOfThePlainForm) {
@@ -147,6 +177,18 @@ TEST(PackedTexts, QueriesOnlyForOneTextBlobOfThePlainForm) {
     ASSERT_TRUE(literal);
     EXPECT_NE(literal->texts.find("WHERE LOG LIKE '%{rest}%'\n"), std::string::npos);
 
+    // By place the rows come by the statement itself, and the texts by the
+    // same records in the same order, named by their place.
+    const auto places = dataset::packedTextQueries(sql, columns, Keys::Places);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->rows, sql);
+    EXPECT_EQ(places->recordKeyColumn, -1);
+    EXPECT_EQ(places->versionColumn, -1);
+    EXPECT_TRUE(places->one.empty());
+    EXPECT_NE(places->texts.find("FOR SELECT LOG.\"LOG\" FROM LOG WHERE ID > 1 ORDER BY ID\n  "
+                                 "INTO :B DO"),
+              std::string::npos);
+
     auto twoTexts = columns;
     twoTexts.push_back({"MORE", "LOG", ColumnType::Blob, 0, 0, 1, true});
     EXPECT_FALSE(dataset::packedTextQueries(sql, twoTexts)) << "two text blobs";
@@ -155,6 +197,33 @@ TEST(PackedTexts, QueriesOnlyForOneTextBlobOfThePlainForm) {
     auto binary = columns;
     binary[1].subType = 0;
     EXPECT_FALSE(dataset::packedTextQueries(sql, binary)) << "no text blob";
+}
+
+// Texts are named by their place only where the rows come in one order.
+TEST(PackedTexts, AnOrderIsTotalWhenItHoldsEveryColumnOfThePrimaryKey) {
+    const std::vector<std::string> id = {"ID"};
+    const std::vector<std::string> pair = {"A", "B"};
+    const struct {
+        const char* sql;
+        const std::vector<std::string>& key;
+        bool total;
+    } cases[] = {
+        {"SELECT * FROM LOG WHERE ID > 0 ORDER BY ID", id, true},
+        {"SELECT * FROM LOG ORDER BY id", id, true},
+        {"SELECT * FROM LOG ORDER BY DATA, ID", id, true},
+        {"SELECT * FROM LOG ORDER BY ID ASC", id, true},
+        {"SELECT * FROM LOG ORDER BY B, A", pair, true},
+        {"SELECT * FROM LOG ORDER BY A", pair, false},
+        {"SELECT * FROM LOG ORDER BY DATA", id, false},
+        {"SELECT * FROM LOG", id, false},
+        {"SELECT * FROM LOG ORDER BY ID", {}, false},
+        {"SELECT * FROM LOG ORDER BY ID DESC", id, false},  // not read as a plain order
+        {"SELECT * FROM LOG WHERE USUARIO = 'ORDER BY ID'", id, false},
+        {"SELECT * FROM LOG /* ORDER BY ID */", id, false},
+        {"SELECT * FROM LOG ORDER BY ID ROWS 10", id, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataset::ordersTotallyBy(c.sql, c.key), c.total) << c.sql;
 }
 
 }  // namespace

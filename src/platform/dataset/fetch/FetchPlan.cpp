@@ -15,11 +15,15 @@ bool readsTextsAlongsideRows(std::optional<std::chrono::microseconds> roundTrip)
 }
 
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
-                          const std::vector<firebird::ColumnInfo>& columns,
-                          std::size_t inlineLimit) {
+                          const std::vector<firebird::ColumnInfo>& columns, std::size_t inlineLimit,
+                          const std::vector<std::string>& primaryKey) {
     FetchPlan plan;
-    if (packsTextsOver(roundTrip))
-        plan.packed = packedTextQueries(sql, columns);
+    if (packsTextsOver(roundTrip)) {
+        const bool byPlace =
+            !readsTextsAlongsideRows(roundTrip) && ordersTotallyBy(sql, primaryKey);
+        plan.packed = packedTextQueries(
+            sql, columns, byPlace ? PackedTextKeys::Places : PackedTextKeys::RecordVersions);
+    }
     plan.inlined = inlineTextQuery(sql, columns, inlineLimit);
     return plan;
 }

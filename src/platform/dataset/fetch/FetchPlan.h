@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace dataset {
 
 // How the texts of a fetch came from the server.
 enum class TextWay {
-    Packed,  // on an attachment of their own, many to a row (PackedTexts.h)
+    Packed,  // many to a row, by a statement of their own (PackedTexts.h)
     Inline,  // those up to the inline limit with their rows, longer ones as blobs
     Blobs,   // every text as a blob
 };
@@ -36,11 +37,14 @@ struct FetchPlan {
 // without it, each batch a round trip; packed texts travel many to a row),
 // and over loopback too (packsTextsOver); else, on the local engine (no
 // `roundTrip`), texts up to `inlineLimit` bytes come inline (0: none).
+// Packed texts that come after their rows are named by their place when the
+// statement orders its rows by every column of `primaryKey`, the table's,
+// and by their record's key and version otherwise (PackedTextKeys).
 // Figures of each plan through links of 2 and 20 ms: scripts/bench.sh
 // --links 2,20.
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
-                          const std::vector<firebird::ColumnInfo>& columns,
-                          std::size_t inlineLimit);
+                          const std::vector<firebird::ColumnInfo>& columns, std::size_t inlineLimit,
+                          const std::vector<std::string>& primaryKey = {});
 
 // Whether the plan for a link of this round trip brings the texts packed,
 // where the statement allows it.

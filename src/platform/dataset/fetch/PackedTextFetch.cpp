@@ -7,6 +7,7 @@
 #include "firebird/Transaction.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace dataset {
 
@@ -30,9 +31,28 @@ void PackedTextFetch::start(std::string sql) {
     changed_.notify_all();
 }
 
+void PackedTextFetch::start(firebird::Statement texts, bool running) {
+    if (attachAtOnce_)
+        throw std::logic_error("texts by place are read once the rows are in");
+    const std::lock_guard lock(mutex_);
+    places_.emplace(std::move(texts));
+    placesRunning_ = running;
+    byPlace_ = true;
+    started_ = true;
+    changed_.notify_all();
+}
+
 PackedTextFetch::~PackedTextFetch() {
+    end();
+}
+
+void PackedTextFetch::end() noexcept {
     stop();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
+    // Not started, or stopped before it started: freed before the rows'
+    // transaction ends all the same.
+    places_.reset();
 }
 
 void PackedTextFetch::stop() noexcept {
@@ -45,6 +65,18 @@ void PackedTextFetch::stop() noexcept {
         fb_cancel_operation(sv.get(), running_, fb_cancel_raise);
     }
     changed_.notify_all();
+}
+
+bool PackedTextFetch::byPlace() const {
+    const std::lock_guard lock(mutex_);
+    return byPlace_;
+}
+
+std::optional<std::string> PackedTextFetch::take(std::uint64_t number,
+                                                 const LateTexts::Source& source) {
+    if (byPlace())
+        return take(std::to_string(number), 0);
+    return take(source.recordKey, source.version);
 }
 
 std::optional<std::string> PackedTextFetch::take(const std::string& recordKey,
@@ -92,6 +124,11 @@ void PackedTextFetch::read() {
         changed_.wait(lock, [&] { return started_ || stop_; });
         if (stop_)
             return;
+        if (byPlace_) {
+            lock.unlock();
+            readPlaces();
+            return;
+        }
     }
     firebird::Attachment attachment = firebird::Attachment::attach(params_);
     isc_db_handle* db = attachment.handle();
@@ -124,19 +161,7 @@ void PackedTextFetch::read() {
         transaction = firebird::Transaction::start(attachment, options);
         firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql);
         statement.execute();
-        const int columns = static_cast<int>(statement.columns().size());
-        PackedTextReader reader;
-        std::vector<PackedText> texts;
-        bool going = true;
-        while (going && statement.fetch()) {
-            for (int c = 0; c < columns && going; ++c) {
-                // Packed texts out of form end here: the rows read the rest as blobs.
-                if (!statement.isNull(c))
-                    going = reader.feed(statement.textValue(c), texts);
-            }
-            going = publish(texts) && going;
-            texts.clear();
-        }
+        readRows(statement, PackedTextKeys::RecordVersions);
     } catch (...) {
         cancel_.abandonIfLost(std::current_exception());
         // A cancel still pending must not fail the rollback, nor leave the
@@ -147,6 +172,55 @@ void PackedTextFetch::read() {
     release();
     if (transaction.active())
         transaction.rollback();
+}
+
+// On the rows' attachment, which serves the window too: never cancelled
+// here, it stops after the request under way.
+void PackedTextFetch::readPlaces() {
+    try {
+        if (!placesRunning_)
+            places_->execute();
+        readRows(*places_, PackedTextKeys::Places);
+    } catch (...) {
+        cancel_.abandonIfLost(std::current_exception());
+        places_.reset();
+        throw;
+    }
+    // Closed before the rows' transaction can end.
+    places_.reset();
+}
+
+PackedTextFetch::Hold::Hold(PackedTextFetch& fetch) : fetch_(fetch) {
+    const std::lock_guard lock(fetch_.mutex_);
+    ++fetch_.holds_;
+}
+
+PackedTextFetch::Hold::~Hold() {
+    const std::lock_guard lock(fetch_.mutex_);
+    --fetch_.holds_;
+    fetch_.changed_.notify_all();
+}
+
+bool PackedTextFetch::mayFetch() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return holds_ == 0 || !byPlace_ || stop_; });
+    return !stop_;
+}
+
+void PackedTextFetch::readRows(firebird::Statement& statement, PackedTextKeys keys) {
+    const int columns = static_cast<int>(statement.columns().size());
+    PackedTextReader reader(keys);
+    std::vector<PackedText> texts;
+    bool going = true;
+    while (going && mayFetch() && statement.fetch()) {
+        for (int c = 0; c < columns && going; ++c) {
+            // Packed texts out of form end here: the rows read the rest as blobs.
+            if (!statement.isNull(c))
+                going = reader.feed(statement.textValue(c), texts);
+        }
+        going = publish(texts) && going;
+        texts.clear();
+    }
 }
 
 bool PackedTextFetch::publish(std::vector<PackedText>& texts) {

@@ -2,7 +2,10 @@
 
 #include "PackedTexts.h"
 
+#include "dataset/LateTexts.h"
+
 #include "firebird/Attachment.h"
+#include "firebird/Statement.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,10 +23,12 @@ namespace dataset {
 
 class FetchCancel;
 
-// The packed texts of a fetch (PackedTexts.h), read on an attachment of their
-// own while the rows arrive on the main one. That attachment sees its own
-// snapshot, so a text is handed over only for the record version the row
-// itself names; for any other the caller reads the row's blob instead.
+// The packed texts of a fetch (PackedTexts.h), read on a thread of their own.
+// By record version they are read on an attachment of their own while the rows
+// arrive on the main one. That attachment sees its own snapshot, so a text is
+// handed over only for the record version the row itself names; for any other
+// the caller reads the row's blob instead. By place they are read once the
+// rows are in, in the rows' own transaction.
 class PackedTextFetch {
   public:
     // With `attachAtOnce` it attaches at once, so that over a slow link the
@@ -32,12 +37,39 @@ class PackedTextFetch {
     // processors from rows that come first. The reading waits for start().
     // The operator's cancel reaches the attachment too.
     PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel, bool attachAtOnce);
-    // Starts reading `sql`, the packing block of PackedTextQueries; once.
+    // Starts reading `sql`, the packing block of PackedTextQueries, on the
+    // attachment of its own; once.
     void start(std::string sql);
-    // Stops the reading and waits for it; the attachment is gone after.
+    // Starts reading by place with `texts`, the packing block prepared in the
+    // rows' transaction, which must stay until end(), and already running when
+    // `running`; once, instead of the other start(), and only when not
+    // attaching at once: no attachment is made.
+    void start(firebird::Statement texts, bool running);
     ~PackedTextFetch();
     // Asks the reading to stop without waiting: take() brings nothing more.
+    // The rows' attachment is not cancelled: its reading stops after the
+    // request under way.
     void stop() noexcept;
+    // Stops the reading and waits for it; its attachment is gone after, and
+    // the rows' transaction free to end.
+    void end() noexcept;
+    // Whether it was started by place.
+    bool byPlace() const;
+
+    // While one lives, a reading by place asks the server for no more packed
+    // rows: a request of the caller's on the rows' attachment then waits at
+    // most for the rows under way, not also behind the reading's next ones,
+    // which would take the attachment again at once.
+    class Hold {
+      public:
+        explicit Hold(PackedTextFetch& fetch);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        PackedTextFetch& fetch_;
+    };
     PackedTextFetch(const PackedTextFetch&) = delete;
     PackedTextFetch& operator=(const PackedTextFetch&) = delete;
 
@@ -45,6 +77,8 @@ class PackedTextFetch {
     // packed texts do not bring that one. Waits while it may still come.
     // Throws what the reading failed with.
     std::optional<std::string> take(const std::string& recordKey, std::int64_t version);
+    // The same for the late text `number` (LateTexts) from this source.
+    std::optional<std::string> take(std::uint64_t number, const LateTexts::Source& source);
 
   private:
     struct Text {
@@ -53,15 +87,23 @@ class PackedTextFetch {
     };
     void run() noexcept;
     void read();
+    void readPlaces();
+    // Reads the packed rows of the running statement, until the end or a stop.
+    void readRows(firebird::Statement& statement, PackedTextKeys keys);
     // False once asked to stop.
     bool publish(std::vector<PackedText>& texts);
+    // Waits while held; false once asked to stop.
+    bool mayFetch();
 
     firebird::ConnectionParams params_;
     bool attachAtOnce_;
     std::string sql_;
+    std::optional<firebird::Statement> places_;  // by place, the prepared block
+    bool placesRunning_ = false;
+    bool byPlace_ = false;
     FetchCancel& cancel_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::unordered_map<std::string, Text> ready_;
     std::size_t buffered_ = 0;
@@ -69,6 +111,7 @@ class PackedTextFetch {
     bool ended_ = false;
     bool started_ = false;
     bool stop_ = false;
+    int holds_ = 0;
     std::exception_ptr error_;
     isc_db_handle* running_ = nullptr;  // the attachment while it reads
     std::thread thread_;

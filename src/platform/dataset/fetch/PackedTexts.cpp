@@ -2,6 +2,9 @@
 
 #include "PlainSelect.h"
 
+#include "dataset/SqlText.h"
+#include "text/AsciiCase.h"
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -14,12 +17,13 @@ namespace {
 using Format = PackedTextFormat;
 
 // The packing block. It reads the statement's records in their own order, as
-// key K, version V and text B, and packs each text as parts T: its header
-// with the text itself when both fit a column, else the header and then
-// pieces of a column's width. S is the column being filled: a part goes onto
-// it while it fits, else S is put as column J and the part starts the next;
-// after column kColumns the row is returned. The names in braces are filled
-// in by packingBlock.
+// text B with, by record version, key K and version V, and packs each text as
+// parts T: its header (K and V, or by place N, the text's place) with the
+// text itself when both fit a column, else the header and then pieces of a
+// column's width. S is the column being filled: a part goes onto it while it
+// fits, else S is put as column J and the part starts the next; after column
+// kColumns the row is returned. The names in braces are filled in by
+// packingBlock.
 constexpr std::string_view kPackingBlock = R"(EXECUTE BLOCK RETURNS (
   P1 VARCHAR({width}) CHARACTER SET OCTETS, P2 VARCHAR({width}) CHARACTER SET OCTETS,
   P3 VARCHAR({width}) CHARACTER SET OCTETS, P4 VARCHAR({width}) CHARACTER SET OCTETS,
@@ -29,31 +33,32 @@ AS
 DECLARE B TYPE OF COLUMN {table}.{text};
 DECLARE K CHAR({keyBytes}) CHARACTER SET OCTETS;
 DECLARE V BIGINT;
+DECLARE N BIGINT = 0;
 DECLARE L INTEGER;
 DECLARE I INTEGER;
 DECLARE J INTEGER = 1;
 DECLARE S VARCHAR({width}) CHARACTER SET OCTETS = '';
 DECLARE T VARCHAR({width}) CHARACTER SET OCTETS;
 BEGIN
-  FOR SELECT {table}.RDB$DB_KEY, {table}.RDB$RECORD_VERSION, {table}.{text}{rest}
-  INTO :K, :V, :B DO
+  FOR SELECT {keys}{table}.{text}{rest}
+  INTO {into} DO
   IF (B IS NOT NULL) THEN
   BEGIN
     L = OCTET_LENGTH(B);
     IF (L > {maxText}) THEN
     BEGIN
-      T = K || V || ' -1 ';
+      T = {head} || ' -1 ';
       L = 0;
       I = 1;
     END
     ELSE IF (L <= {whole}) THEN
     BEGIN
-      T = K || V || ' ' || L || ' ' || CAST(B AS VARCHAR({width}) CHARACTER SET OCTETS);
+      T = {head} || ' ' || L || ' ' || CAST(B AS VARCHAR({width}) CHARACTER SET OCTETS);
       I = L + 1;
     END
     ELSE
     BEGIN
-      T = K || V || ' ' || L || ' ';
+      T = {head} || ' ' || L || ' ';
       I = 1;
     END
     WHILE (1 = 1) DO
@@ -84,6 +89,7 @@ BEGIN
       T = CAST(SUBSTRING(B FROM I FOR {width}) AS VARCHAR({width}) CHARACTER SET OCTETS);
       I = I + {width};
     END
+    N = N + 1;
   END
   IF (OCTET_LENGTH(S) > 0) THEN
   BEGIN
@@ -100,6 +106,7 @@ BEGIN
   IF (J > 1) THEN SUSPEND;
 END)";
 static_assert(Format::kColumns == 8, "the packing block names its columns P1 to P8");
+static_assert(Format::kColumnsByPlace <= Format::kColumns);
 // A whole text's header fits the room kept for it: the key, a version of up
 // to 19 digits, a length of up to 4 and two blanks.
 static_assert(Format::kColumnBytes - Format::kHeaderRoom < 10000 &&
@@ -107,16 +114,22 @@ static_assert(Format::kColumnBytes - Format::kHeaderRoom < 10000 &&
 
 // The block with every name in braces replaced, in one pass: a value is never
 // read again, so braces in the statement's own clauses stay as they are.
-std::string packingBlock(const PlainSelect& select, const std::string& textName) {
+std::string packingBlock(const PlainSelect& select, const std::string& textName,
+                         PackedTextKeys keys) {
+    const bool byPlace = keys == PackedTextKeys::Places;
+    const std::string& t = select.table;
     const std::pair<std::string_view, std::string> values[] = {
-        {"table", select.table},
+        {"keys", byPlace ? "" : t + ".RDB$DB_KEY, " + t + ".RDB$RECORD_VERSION, "},
+        {"into", byPlace ? ":B" : ":K, :V, :B"},
+        {"head", byPlace ? "N" : "K || V"},
+        {"table", t},
         {"text", textName},
         {"rest", select.rest},
         {"width", std::to_string(Format::kColumnBytes)},
         {"whole", std::to_string(Format::kColumnBytes - Format::kHeaderRoom)},
         {"maxText", std::to_string(Format::kMaxText)},
         {"keyBytes", std::to_string(Format::kKeyBytes)},
-        {"columns", std::to_string(Format::kColumns)},
+        {"columns", std::to_string(byPlace ? Format::kColumnsByPlace : Format::kColumns)},
     };
     std::string out;
     std::size_t at = 0;
@@ -151,24 +164,30 @@ std::optional<std::int64_t> number(std::string_view s, std::size_t& at) {
 
 }  // namespace
 
-std::optional<PackedTextQueries> packedTextQueries(
-    std::string_view sql, const std::vector<firebird::ColumnInfo>& columns) {
+std::optional<PackedTextQueries> packedTextQueries(std::string_view sql,
+                                                   const std::vector<firebird::ColumnInfo>& columns,
+                                                   PackedTextKeys keys) {
     if (std::count_if(columns.begin(), columns.end(), isTextBlob) != 1)
         return {};
     const std::optional<PlainSelect> select = plainSelect(sql, columns);
     if (!select)
         return {};
     PackedTextQueries q;
+    q.keys = keys;
     q.textColumn = static_cast<int>(std::find_if(columns.begin(), columns.end(), isTextBlob) -
                                     columns.begin());
     const std::string& t = select->table;
+    const std::string textName = quotedName(columns[static_cast<std::size_t>(q.textColumn)].name);
+    q.texts = packingBlock(*select, textName, keys);
+    if (keys == PackedTextKeys::Places) {
+        q.rows = std::string(sql);
+        return q;
+    }
     q.rows =
         "SELECT " + t + ".*, " + t + ".RDB$DB_KEY, " + t + ".RDB$RECORD_VERSION" + select->rest;
     q.recordKeyColumn = static_cast<int>(columns.size());
     q.versionColumn = q.recordKeyColumn + 1;
-    const std::string textName = quotedName(columns[static_cast<std::size_t>(q.textColumn)].name);
     const std::string text = t + "." + textName;
-    q.texts = packingBlock(*select, textName);
     const std::string most = std::to_string(Format::kOneBytes);
     q.one = "SELECT CASE WHEN OCTET_LENGTH(" + text + ") <= " + most + " THEN CAST(" + text +
             " AS VARCHAR(" + most + ") CHARACTER SET OCTETS) END, OCTET_LENGTH(" + text + "), " +
@@ -176,19 +195,34 @@ std::optional<PackedTextQueries> packedTextQueries(
     return q;
 }
 
+bool ordersTotallyBy(std::string_view sql, const std::vector<std::string>& primaryKey) {
+    if (primaryKey.empty())
+        return false;
+    std::vector<std::string> ordered = trailingOrderBy(sql);
+    for (std::string& name : ordered)
+        name = text::asciiUpper(name);
+    return std::all_of(primaryKey.begin(), primaryKey.end(), [&](const std::string& column) {
+        return std::find(ordered.begin(), ordered.end(), column) != ordered.end();
+    });
+}
+
 bool describesPackedTexts(const PackedTextQueries& queries,
                           const std::vector<firebird::ColumnInfo>& original,
                           const std::vector<firebird::ColumnInfo>& rows,
                           const std::vector<firebird::ColumnInfo>& texts) {
-    if (rows.size() != original.size() + 2 || texts.size() != Format::kColumns ||
+    const bool byPlace = queries.keys == PackedTextKeys::Places;
+    if (rows.size() != original.size() + (byPlace ? 0 : 2) || texts.size() != Format::kColumns ||
         !beginsWithColumns(rows, original)) {
         return false;
     }
-    const auto& key = rows[static_cast<std::size_t>(queries.recordKeyColumn)];
-    if (key.type != firebird::ColumnType::Char || key.size != static_cast<int>(Format::kKeyBytes) ||
-        rows[static_cast<std::size_t>(queries.versionColumn)].type !=
-            firebird::ColumnType::BigInt) {
-        return false;
+    if (!byPlace) {
+        const auto& key = rows[static_cast<std::size_t>(queries.recordKeyColumn)];
+        if (key.type != firebird::ColumnType::Char ||
+            key.size != static_cast<int>(Format::kKeyBytes) ||
+            rows[static_cast<std::size_t>(queries.versionColumn)].type !=
+                firebird::ColumnType::BigInt) {
+            return false;
+        }
     }
     return std::all_of(texts.begin(), texts.end(), [](const firebird::ColumnInfo& c) {
         return c.type == firebird::ColumnType::Varchar &&
@@ -218,14 +252,15 @@ bool PackedTextReader::feed(std::string_view column, std::vector<PackedText>& do
 // Takes what the column holds of the header; false when it is not complete
 // yet or not a header at all.
 bool PackedTextReader::readHeader(std::string_view& column, std::vector<PackedText>& done) {
-    // Both blanks after the key end the header.
+    // Both blanks after the key, which may hold any byte, end the header.
+    const std::size_t keyBytes = keys_ == PackedTextKeys::Places ? 0 : Format::kKeyBytes;
     std::size_t blanks = 0;
-    for (std::size_t i = Format::kKeyBytes; i < header_.size(); ++i)
+    for (std::size_t i = keyBytes; i < header_.size(); ++i)
         blanks += header_[i] == ' ';
     while (blanks < 2 && !column.empty()) {
         const char c = column.front();
         column.remove_prefix(1);
-        if (header_.size() >= Format::kKeyBytes && c == ' ')
+        if (header_.size() >= keyBytes && c == ' ')
             ++blanks;
         header_ += c;
         if (header_.size() > Format::kMaxHeader) {
@@ -235,18 +270,23 @@ bool PackedTextReader::readHeader(std::string_view& column, std::vector<PackedTe
     }
     if (blanks < 2)
         return false;
-    std::size_t at = Format::kKeyBytes;
-    const auto version = number(header_, at);
+    std::size_t at = keyBytes;
+    const auto name = number(header_, at);  // the version, or by place the place
     const auto length = number(header_, at);
     // No text longer than kMaxText is packed: a greater length is damage, and
     // would have the reader hold that much memory for it.
-    if (!version || !length || *length < -1 ||
-        *length > static_cast<std::int64_t>(Format::kMaxText)) {
+    if (!name || !length || *length < -1 || *length > static_cast<std::int64_t>(Format::kMaxText) ||
+        (keys_ == PackedTextKeys::Places && *name < 0)) {
         broken_ = true;
         return false;
     }
-    text_.recordKey = header_.substr(0, Format::kKeyBytes);
-    text_.version = *version;
+    if (keys_ == PackedTextKeys::Places) {
+        text_.recordKey = std::to_string(*name);
+        text_.version = 0;
+    } else {
+        text_.recordKey = header_.substr(0, Format::kKeyBytes);
+        text_.version = *name;
+    }
     header_.clear();
     if (*length >= 0)
         text_.bytes.emplace();

@@ -24,15 +24,19 @@ namespace {
 struct Layout {
     std::vector<int> inlineColumn;  // per original column: its short text, or -1
     int packedColumn = -1;          // the text that comes packed, or -1
+    bool byPlace = false;           // named by its place (PackedTextKeys)
     int recordKeyColumn = -1;
     int versionColumn = -1;
 };
 
-// A way of the plan that the server took: the statement that brings the rows.
+// A way of the plan that the server took.
 struct Taken {
     TextWay way = TextWay::Blobs;
-    firebird::Statement rows;
+    // The statement that brings the rows; none: the one described.
+    std::optional<firebird::Statement> rows;
     Layout layout;
+    // By place, the packing block, prepared to run once the rows are in.
+    std::optional<firebird::Statement> texts;
 };
 
 // Prepared only to be described: a statement the server refuses leaves the
@@ -47,20 +51,35 @@ std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment
     }
 }
 
-// The packing block is prepared here only to be described; it runs on the
-// packed texts' own attachment.
+// By record version the packing block is prepared here only to be described:
+// it runs on the packed texts' own attachment. By place it runs here, in the
+// rows' transaction once they are in, and the rows come by the statement
+// described.
 std::optional<Taken> takePacked(const PackedTextQueries& q, firebird::Attachment& attachment,
                                 firebird::Transaction& transaction,
-                                const std::vector<firebird::ColumnInfo>& columns) {
-    auto rows = prepareOrNot(attachment, transaction, q.rows);
-    auto texts = prepareOrNot(attachment, transaction, q.texts);
-    if (!rows || !texts || !describesPackedTexts(q, columns, rows->columns(), texts->columns()))
+                                const std::vector<firebird::ColumnInfo>& columns,
+                                bool textsAfterRows) {
+    const bool byPlace = q.keys == PackedTextKeys::Places;
+    if (byPlace && !textsAfterRows)
         return {};
-    Taken taken{TextWay::Packed, std::move(*rows), {}};
+    std::optional<firebird::Statement> rows;
+    if (!byPlace) {
+        rows = prepareOrNot(attachment, transaction, q.rows);
+        if (!rows)
+            return {};
+    }
+    auto texts = prepareOrNot(attachment, transaction, q.texts);
+    if (!texts ||
+        !describesPackedTexts(q, columns, rows ? rows->columns() : columns, texts->columns()))
+        return {};
+    Taken taken{TextWay::Packed, std::move(rows), {}, {}};
     taken.layout.inlineColumn.assign(columns.size(), -1);
     taken.layout.packedColumn = q.textColumn;
+    taken.layout.byPlace = byPlace;
     taken.layout.recordKeyColumn = q.recordKeyColumn;
     taken.layout.versionColumn = q.versionColumn;
+    if (byPlace)
+        taken.texts = std::move(texts);
     return taken;
 }
 
@@ -72,7 +91,31 @@ std::optional<Taken> takeInline(const InlineTextQuery& q, firebird::Attachment& 
     firebird::Statement rows = firebird::Statement::prepare(attachment, transaction, q.sql);
     if (!describesInlineTexts(q, columns, rows.columns()))
         return {};
-    return Taken{TextWay::Inline, std::move(rows), Layout{q.inlineColumn}};
+    return Taken{TextWay::Inline, std::move(rows), Layout{q.inlineColumn}, {}};
+}
+
+// Where the texts' stream finds a row's text that comes late. By place, its
+// key is the blob's own id, by which it is read ahead of the others.
+LateTexts::Source lateSource(const firebird::Statement& run, const Layout& layout, int f) {
+    const ISC_QUAD blob = run.blobId(f);
+    if (layout.byPlace)
+        return {std::string(reinterpret_cast<const char*>(&blob), sizeof blob), 0, blob};
+    return {std::string(run.textValue(layout.recordKeyColumn)),
+            run.integerValue(layout.versionColumn), blob};
+}
+
+// Runs the texts by place before the rows are said to be in: its start, which
+// takes the server a while on a large result (0.1-0.5 s at ten million
+// entries), then keeps the rows' attachment from a text read ahead of the
+// others. When it fails here the texts' stream runs it again, and reports what
+// it fails with.
+bool startTexts(firebird::Statement& texts) {
+    try {
+        texts.execute();
+        return true;
+    } catch (const firebird::DatabaseError&) {
+        return false;
+    }
 }
 
 // Reads every row of the running statement into `rows`, each text from where
@@ -94,9 +137,7 @@ void copyRows(firebird::Statement& run, const Layout& layout, PackedTextFetch* p
                 continue;
             }
             if (f == layout.packedColumn && options.late) {
-                rows.setLateText(f, options.late->expect(
-                                        {std::string(run.textValue(layout.recordKeyColumn)),
-                                         run.integerValue(layout.versionColumn), run.blobId(f)}));
+                rows.setLateText(f, options.late->expect(lateSource(run, layout, f)));
                 continue;
             }
             std::optional<std::string> text;
@@ -131,21 +172,21 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
                   firebird::Transaction& transaction, firebird::Statement& described,
                   RowStore& rows, const RowFetchOptions& options, FetchCancel& cancel) {
     const std::vector<firebird::ColumnInfo>& columns = described.columns();
+    // Texts that come after the rows may wait for them (readsTextsAlongsideRows).
+    const bool textsAfterRows = options.late && !options.textsAlongside;
     std::optional<Taken> taken;
     if (plan.packed)
-        taken = takePacked(*plan.packed, attachment, transaction, columns);
+        taken = takePacked(*plan.packed, attachment, transaction, columns, textsAfterRows);
     if (!taken && plan.inlined)
         taken = takeInline(*plan.inlined, attachment, transaction, columns);
     // Neither: the statement as it is, every text a blob.
     Layout asItIs;
     asItIs.inlineColumn.assign(columns.size(), -1);
-    firebird::Statement& run = taken ? taken->rows : described;
+    firebird::Statement& run = taken && taken->rows ? *taken->rows : described;
     const Layout& layout = taken ? taken->layout : asItIs;
 
     if (options.late)
         rows.setLateTexts(options.late);
-    // Texts that come after the rows may wait for them (readsTextsAlongsideRows).
-    const bool textsAfterRows = options.late && !options.textsAlongside;
     std::unique_ptr<PackedTextFetch> own;
     PackedTextFetch* packed = nullptr;
     if (taken && taken->way == TextWay::Packed) {
@@ -159,8 +200,12 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
     }
     try {
         copyRows(run, layout, packed, rows, options, cancel);
-        if (packed != nullptr && textsAfterRows)
-            packed->start(plan.packed->texts);
+        if (packed != nullptr && textsAfterRows) {
+            if (taken->texts)
+                packed->start(std::move(*taken->texts), startTexts(*taken->texts));
+            else
+                packed->start(plan.packed->texts);
+        }
     } catch (...) {
         // While the packed texts are still read: a reading stuck on a server
         // that stopped reading would never stop.

@@ -7,6 +7,7 @@
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,6 +38,8 @@ void TextStream::halt() noexcept {
     packed_->stop();
     if (thread_.joinable())
         thread_.join();
+    // By place it reads in the rows' transaction, which ends after this.
+    packed_->end();
 }
 
 void TextStream::adopt(std::unique_ptr<firebird::Transaction> transaction) {
@@ -52,9 +55,10 @@ void TextStream::endTransactionIfDone() {
         owned_->commit();
 }
 
-void TextStream::readOneWith(std::string sql) {
+void TextStream::readOneWith(std::string sql, PackedTextKeys keys) {
     const std::lock_guard lock(mutex_);
     oneSql_ = std::move(sql);
+    oneByBlob_ = keys == PackedTextKeys::Places;
 }
 
 bool TextStream::prepareOne() {
@@ -81,7 +85,7 @@ void TextStream::run() noexcept {
                 prepareOne();
                 prepared = true;
             }
-            std::optional<std::string> text = packed_->take(source.recordKey, source.version);
+            std::optional<std::string> text = packed_->take(number, source);
             if (!text) {
                 if (stopping_)
                     break;
@@ -96,6 +100,9 @@ void TextStream::run() noexcept {
             late_->fill(number, *text);
         }
         if (!stopping_) {
+            // By place the packed texts are read in the transaction ended here.
+            if (packed_->byPlace())
+                packed_->end();
             const std::lock_guard lock(mutex_);
             done_ = true;
             endTransactionIfDone();
@@ -110,9 +117,21 @@ void TextStream::run() noexcept {
 
 void TextStream::readAhead(std::uint64_t number) noexcept {
     try {
+        const PackedTextFetch::Hold hold(*packed_);
         const std::lock_guard lock(mutex_);
         if (done_ || late_->text(number))
             return;
+        if (oneByBlob_) {
+            const std::string key = late_->recordKey(number);
+            ISC_QUAD blob;
+            if (key.size() != sizeof blob)
+                return;
+            std::memcpy(&blob, key.data(), sizeof blob);
+            std::string bytes;
+            firebird::readBlob(attachment_, *transaction_, blob, bytes);
+            late_->fill(number, bytes);
+            return;
+        }
         if (!prepareOne() || !one_->executeSingleton({late_->recordKey(number)}))
             return;
         if (!one_->isNull(0)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PackedTexts.h"
+
 #include "dataset/LateTexts.h"
 
 #include "firebird/Statement.h"
@@ -42,8 +44,9 @@ class TextStream {
 
     // The statement that reads one text by its record's key
     // (PackedTextQueries::one), prepared once the rows are in, or when a
-    // text is asked for before.
-    void readOneWith(std::string sql);
+    // text is asked for before. By place there is none: the text's key is
+    // its blob's id, and it is read as that blob.
+    void readOneWith(std::string sql, PackedTextKeys keys);
     // Reads one text now on the calling thread, ahead of the stream, by that
     // statement. A failure is the stream's: progress() reports it.
     void readAhead(std::uint64_t number) noexcept;
@@ -72,6 +75,7 @@ class TextStream {
     std::mutex mutex_;
     bool done_ = false;  // every text is in
     std::string oneSql_;
+    bool oneByBlob_ = false;
     std::optional<firebird::Statement> one_;
     FetchCancel& cancel_;
     std::atomic<bool> stopping_{false};
