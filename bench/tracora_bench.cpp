@@ -27,7 +27,9 @@
 #include "Principal_Log/ResultSetPipeline.h"
 #include "Principal_Log/XmlExport.h"
 #include "dataset/Provider.h"
+#include "dataset/TableKeys.h"
 #include "dataset/XmlPacket.h"
+#include "dataset/fetch/FetchPlan.h"
 #include "dataset/fetch/PackedTexts.h"
 #include "firebird/Statement.h"
 #include "firebird/Transaction.h"
@@ -849,14 +851,22 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         firebird::Attachment db = firebird::Attachment::attach(params);
         firebird::Transaction tr = firebird::Transaction::start(db);
         const auto columns = firebird::Statement::prepare(db, tr, sql).columns();
+        // As the provider plans it for this link: by place, the statement itself.
+        const dataset::FetchPlan plan = dataset::chooseFetchPlan(
+            std::chrono::microseconds(roundTripMs == 0 ? 100 : roundTripMs * 1000), sql, columns,
+            dataset::Provider::kDefaultInlineLimit,
+            dataset::readTableKeys(db, tr, "LOG").primaryKey);
         tr.commit();
-        if (const auto queries = dataset::packedTextQueries(sql, columns)) {
+        if (plan.packed) {
+            const bool byPlace = plan.packed->keys == dataset::PackedTextKeys::Places;
             const double cpuBefore = cpuSeconds();
             const double rowsBare =
-                seconds([&] { bench::bareFetch(db, queries->rows, bench::Blobs::NotRead); });
+                seconds([&] { bench::bareFetch(db, plan.packed->rows, bench::Blobs::NotRead); });
             const double rowsBareCpu = cpuSeconds() - cpuBefore;
             print(n, engine,
-                  {"  the rows' statement, bare loop (cpu " + fmtSeconds(rowsBareCpu) + ")",
+                  {std::string("  the rows' statement") +
+                       (byPlace ? " (texts by place: the search's own)" : "") +
+                       ", bare loop (cpu " + fmtSeconds(rowsBareCpu) + ")",
                    fmtSeconds(rowsBare), bareName, fmtSeconds(bare), rowsBare / bare, Goal::None, 0,
                    true});
         }
