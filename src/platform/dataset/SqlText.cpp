@@ -2,6 +2,8 @@
 
 #include "text/AsciiCase.h"
 
+#include <set>
+
 namespace dataset {
 
 namespace {
@@ -128,6 +130,36 @@ std::vector<std::string> trailingOrderBy(std::string_view sql) {
             return {};
     }
     return names;
+}
+
+bool selectsAlikeEachRun(std::string_view sql) {
+    // Words a "(" may follow: clauses, and functions of their arguments alone.
+    static const std::set<std::string, std::less<>> beforeParenthesis = {
+        "WHERE",    "AND",      "OR",          "NOT",         "IN",        "EXISTS",
+        "SINGULAR", "SELECT",   "FROM",        "ON",          "CAST",      "UPPER",
+        "LOWER",    "TRIM",     "IIF",         "ABS",         "SUBSTRING", "NULLIF",
+        "EXTRACT",  "COALESCE", "CHAR_LENGTH", "OCTET_LENGTH"};
+    static const std::set<std::string, std::less<>> ofTheMoment = {
+        "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "LOCALTIME",  "LOCALTIMESTAMP",
+        "NEXT",  // VALUE FOR a sequence
+        "'NOW'",        "'TODAY'",      "'TOMORROW'",        "'YESTERDAY'"};
+    const std::vector<Token> t = tokenize(sql);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        std::string text = text::asciiUpper(t[i].text);
+        // A date word may be written with blanks around it inside its quotes.
+        if (text.size() > 2 && text.front() == '\'') {
+            const std::size_t first = text.find_first_not_of(' ', 1);
+            const std::size_t last = text.find_last_not_of(' ', text.size() - 2);
+            if (first <= last)
+                text = "'" + text.substr(first, last - first + 1) + "'";
+        }
+        if (ofTheMoment.count(text) != 0)
+            return false;
+        if (t[i].kind == Token::Word && isSymbol(t, i + 1, "(") &&
+            beforeParenthesis.count(t[i].text) == 0)
+            return false;
+    }
+    return true;
 }
 
 std::string sqlQuoted(std::string_view text, char quote) {

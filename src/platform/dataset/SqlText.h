@@ -26,6 +26,12 @@ std::optional<SimpleSelect> parseSimpleSelect(std::string_view sql);
 // maybe followed by ASC); empty when there is none or it holds anything else.
 std::vector<std::string> trailingOrderBy(std::string_view sql);
 
+// Whether the statement, run twice in one transaction, selects the same rows:
+// it calls no function but those that give the same value for the same
+// arguments, and names no value of the moment (the time, a generator's next
+// value, the date words 'NOW', 'TODAY', 'TOMORROW' and 'YESTERDAY').
+bool selectsAlikeEachRun(std::string_view sql);
+
 // The text between two `quote` characters, each one in it doubled: a literal
 // with '\'', a quoted name with '"'.
 std::string sqlQuoted(std::string_view text, char quote);

@@ -77,6 +77,8 @@ TEST(FetchPlan, TextsAfterTheRowsByPlaceWhereThePrimaryKeyOrdersThem) {
          Keys::RecordVersions},
         {"no order", 2ms, "SELECT * FROM LOG", id, Keys::RecordVersions},
         {"no primary key", 2ms, "SELECT * FROM LOG ORDER BY ID", {}, Keys::RecordVersions},
+        {"rows of the moment", 2ms, "SELECT * FROM LOG WHERE DATA = CURRENT_DATE ORDER BY ID", id,
+         Keys::RecordVersions},
     };
     for (const auto& c : cases) {
         const dataset::FetchPlan plan =

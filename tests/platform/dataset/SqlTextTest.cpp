@@ -59,6 +59,29 @@ TEST(SqlText, ReadsOnlyATrailingOrderByOfPlainNames) {
         EXPECT_EQ(dataset::trailingOrderBy(c.sql), c.names) << c.sql;
 }
 
+// Texts read by a second run of the statement in the rows' transaction come
+// as the rows did only when nothing in it changes from one run to the next.
+TEST(SqlText, AStatementSelectsAlikeEachRunUnlessItNamesAValueOfTheMoment) {
+    const struct {
+        const char* sql;
+        bool alike;
+    } cases[] = {
+        {"SELECT * FROM LOG WHERE (DATA >= '01/02/2014') AND (USUARIO = 'ANA') ORDER BY ID", true},
+        {"SELECT * FROM LOG WHERE (LOG LIKE '%current_date()%') AND (ACAO = 'nowhere')", true},
+        {"SELECT * FROM LOG WHERE UPPER(USUARIO) = 'ANA' AND ID IN (SELECT ID FROM LOG)", true},
+        {"SELECT * FROM LOG WHERE DATA >= CURRENT_DATE", false},
+        {"SELECT * FROM LOG WHERE DATA >= current_timestamp - 1", false},
+        {"SELECT * FROM LOG WHERE DATA = 'Today'", false},
+        {"SELECT * FROM LOG WHERE DATA > ' yesterday '", false},
+        {"SELECT * FROM LOG WHERE ID < GEN_ID(G_LOG, 0)", false},
+        {"SELECT * FROM LOG WHERE ID < NEXT VALUE FOR G_LOG", false},
+        {"SELECT * FROM LOG WHERE ID < RAND() * 10", false},
+        {"SELECT * FROM LOG WHERE MY_FUNCTION(ID) = 1", false},  // unknown: may change
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataset::selectsAlikeEachRun(c.sql), c.alike) << c.sql;
+}
+
 TEST(SqlText, InlineTextQueryAddsOneBoundedCastPerTextBlob) {
     using firebird::ColumnType;
     std::vector<firebird::ColumnInfo> columns = {

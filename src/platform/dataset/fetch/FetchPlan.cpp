@@ -1,5 +1,7 @@
 #include "FetchPlan.h"
 
+#include "dataset/SqlText.h"
+
 namespace dataset {
 
 bool packsTextsOver(std::optional<std::chrono::microseconds> roundTrip) {
@@ -19,8 +21,8 @@ FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, st
                           const std::vector<std::string>& primaryKey) {
     FetchPlan plan;
     if (packsTextsOver(roundTrip)) {
-        const bool byPlace =
-            !readsTextsAlongsideRows(roundTrip) && ordersTotallyBy(sql, primaryKey);
+        const bool byPlace = !readsTextsAlongsideRows(roundTrip) &&
+                             ordersTotallyBy(sql, primaryKey) && selectsAlikeEachRun(sql);
         plan.packed = packedTextQueries(
             sql, columns, byPlace ? PackedTextKeys::Places : PackedTextKeys::RecordVersions);
     }

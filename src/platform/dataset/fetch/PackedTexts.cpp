@@ -3,7 +3,6 @@
 #include "PlainSelect.h"
 
 #include "dataset/SqlText.h"
-#include "text/AsciiCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -198,9 +197,7 @@ std::optional<PackedTextQueries> packedTextQueries(std::string_view sql,
 bool ordersTotallyBy(std::string_view sql, const std::vector<std::string>& primaryKey) {
     if (primaryKey.empty())
         return false;
-    std::vector<std::string> ordered = trailingOrderBy(sql);
-    for (std::string& name : ordered)
-        name = text::asciiUpper(name);
+    const std::vector<std::string> ordered = trailingOrderBy(sql);  // upper-cased
     return std::all_of(primaryKey.begin(), primaryKey.end(), [&](const std::string& column) {
         return std::find(ordered.begin(), ordered.end(), column) != ordered.end();
     });
