@@ -54,8 +54,8 @@ TEST(FetchPlan, TextsPackedOverALinkWithLatencyAndInlineElseWhereTheStatementAll
     }
 }
 
-// Packed texts that come after their rows are named by their place where the
-// rows come in one order, which the primary key makes; else by record version.
+// Over a fast link packed texts are named by their place where the rows come
+// in one order, which the primary key makes; else by record version.
 TEST(FetchPlan, TextsAfterTheRowsByPlaceWhereThePrimaryKeyOrdersThem) {
     using firebird::ColumnType;
     using Keys = dataset::PackedTextKeys;
@@ -72,12 +72,13 @@ TEST(FetchPlan, TextsAfterTheRowsByPlaceWhereThePrimaryKeyOrdersThem) {
         Keys keys;
     } cases[] = {
         {"loopback", 60us, "SELECT * FROM LOG ORDER BY ID", id, Keys::Places},
-        {"2 ms", 2ms, "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID", id, Keys::Places},
+        {"a local network", 500us, "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID", id, Keys::Places},
+        {"2 ms", 2ms, "SELECT * FROM LOG ORDER BY ID", id, Keys::RecordVersions},
         {"texts alongside the rows", 20ms, "SELECT * FROM LOG ORDER BY ID", id,
          Keys::RecordVersions},
-        {"no order", 2ms, "SELECT * FROM LOG", id, Keys::RecordVersions},
-        {"no primary key", 2ms, "SELECT * FROM LOG ORDER BY ID", {}, Keys::RecordVersions},
-        {"rows of the moment", 2ms, "SELECT * FROM LOG WHERE DATA = CURRENT_DATE ORDER BY ID", id,
+        {"no order", 500us, "SELECT * FROM LOG", id, Keys::RecordVersions},
+        {"no primary key", 500us, "SELECT * FROM LOG ORDER BY ID", {}, Keys::RecordVersions},
+        {"rows of the moment", 500us, "SELECT * FROM LOG WHERE DATA = CURRENT_DATE ORDER BY ID", id,
          Keys::RecordVersions},
     };
     for (const auto& c : cases) {

@@ -37,6 +37,9 @@ using Rows = std::vector<std::vector<std::optional<std::string>>>;
 constexpr std::chrono::microseconds kSlowLink = std::chrono::milliseconds(2);
 // One for which it reads them alongside the rows.
 constexpr std::chrono::microseconds kSlowerLink = std::chrono::milliseconds(20);
+// One for which texts after the rows of a statement ordered by the primary key
+// are named by their place, in the rows' transaction.
+constexpr std::chrono::microseconds kFastLink{500};
 
 // Bytes 1..255 in an order that shows any shifted or reordered piece.
 std::string textOf(std::size_t size, unsigned seed) {
@@ -553,7 +556,7 @@ TEST_F(PackedTextsFetchTest, TextsThatComeAfterTheRowsArriveWholeAndOneAskedForC
         const auto want = plainCursor(c.sql);
         firebird::SqlDataSet statement(connection_, c.sql);
         dataset::Provider provider(statement);
-        provider.setRoundTrip(kSlowLink);
+        provider.setRoundTrip(kFastLink);
         provider.setTextsAfterRows(true);
         dataset::ResultSet set;
         provider.open(set);
@@ -605,7 +608,7 @@ TEST_F(PackedTextsFetchTest, TextsCutOffAfterTheRowsEndWithOneErrorAndTheNextSea
         const long long me = mine();
         firebird::SqlDataSet statement(connection_, sql);
         dataset::Provider provider(statement);
-        provider.setRoundTrip(kSlowLink);
+        provider.setRoundTrip(kFastLink);
         provider.setTextsAfterRows(true);
         dataset::ResultSet set;
         provider.open(set);

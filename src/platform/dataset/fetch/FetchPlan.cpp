@@ -16,13 +16,24 @@ bool readsTextsAlongsideRows(std::optional<std::chrono::microseconds> roundTrip)
     return roundTrip && *roundTrip >= kLinkBound;
 }
 
+namespace {
+
+// Texts by place share the rows' attachment: a text read ahead of the others
+// waits there for the packed rows under way, then takes three round trips of
+// its own. Through a link of 2 ms that came to 14-26 ms at a million entries,
+// against 5-7 ms by record version, on their own attachment
+// (`tracora_bench --links 2 --window-only`).
+constexpr std::chrono::microseconds kPlacesBound{1000};
+
+}  // namespace
+
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
                           const std::vector<firebird::ColumnInfo>& columns, std::size_t inlineLimit,
                           const std::vector<std::string>& primaryKey) {
     FetchPlan plan;
     if (packsTextsOver(roundTrip)) {
-        const bool byPlace = !readsTextsAlongsideRows(roundTrip) &&
-                             ordersTotallyBy(sql, primaryKey) && selectsAlikeEachRun(sql);
+        const bool byPlace = *roundTrip < kPlacesBound && ordersTotallyBy(sql, primaryKey) &&
+                             selectsAlikeEachRun(sql);
         plan.packed = packedTextQueries(
             sql, columns, byPlace ? PackedTextKeys::Places : PackedTextKeys::RecordVersions);
     }

@@ -37,10 +37,11 @@ struct FetchPlan {
 // without it, each batch a round trip; packed texts travel many to a row),
 // and over loopback too (packsTextsOver); else, on the local engine (no
 // `roundTrip`), texts up to `inlineLimit` bytes come inline (0: none).
-// Packed texts that come after their rows are named by their place when the
-// statement orders its rows by every column of `primaryKey`, the table's, and
-// selects the same rows each time it runs (selectsAlikeEachRun); by their
-// record's key and version otherwise (PackedTextKeys).
+// Over a link of less than a millisecond, packed texts are named by their
+// place when the statement orders its rows by every column of `primaryKey`,
+// the table's, and selects the same rows each time it runs
+// (selectsAlikeEachRun); by their record's key and version otherwise
+// (PackedTextKeys).
 // Figures of each plan through links of 2 and 20 ms: scripts/bench.sh
 // --links 2,20.
 FetchPlan chooseFetchPlan(std::optional<std::chrono::microseconds> roundTrip, std::string_view sql,
