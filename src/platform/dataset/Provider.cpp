@@ -246,11 +246,10 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
             {}};
         if (handover != nullptr)
             handover->describe(out.rows.fields(), out.params);
-        // Texts that come after their rows may be named by their place when
-        // the rows are ordered by the table's primary key.
+        // The plan may name texts by their place when the rows are ordered by
+        // the table's primary key. The keys are those packetParams read.
         std::vector<std::string> primaryKey;
-        if (packsTextsOver(roundTrip) && !alongside && !described.columns().empty() &&
-            plainSelect(sql, described.columns()))
+        if (!described.columns().empty() && plainSelect(sql, described.columns()))
             primaryKey = tableKeys(transaction, described.columns().front().relation).primaryKey;
         const FetchPlan plan =
             chooseFetchPlan(roundTrip, sql, described.columns(), inlineLimit_, primaryKey);
