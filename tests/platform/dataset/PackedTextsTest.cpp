@@ -108,48 +108,43 @@ TEST(PackedTexts, TextsPackedByTheRulesReadBackWhole) {
 }
 
 TEST(PackedTexts, BytesOutOfFormStopTheReading) {
+    // By place the header is the place and the length.
+    const Keys version = Keys::RecordVersions;
+    const Keys place = Keys::Places;
     const struct {
+        Keys keys;
         std::string bytes;
         const char* what;
     } cases[] = {
-        {"KEY1KEY1x 3 abc", "a letter in the version"},
-        {"KEY1KEY1 3 abc", "no version"},
-        {"KEY1KEY11 +3 abc", "a sign before the length"},
-        {"KEY1KEY11 3x abc", "a letter in the length"},
-        {"KEY1KEY112 -2 ", "a length below -1"},
-        {"KEY1KEY1" + std::string(60, '1'), "a header with no end"},
-        {"KEY1KEY199999999999999999999 3 abc", "a version beyond 64 bits"},
-        {"KEY1KEY11 " + std::to_string(Format::kMaxText + 1) + " ", "longer than any packed text"},
-        {"KEY1KEY11 9223372036854775807 ", "the longest length of all"},
-        {"KEYEY75 -2 1111113775998854020 1 z", "a length that would be held in memory"},
+        {version, "KEY1KEY1x 3 abc", "a letter in the version"},
+        {version, "KEY1KEY1 3 abc", "no version"},
+        {version, "KEY1KEY11 +3 abc", "a sign before the length"},
+        {version, "KEY1KEY11 3x abc", "a letter in the length"},
+        {version, "KEY1KEY112 -2 ", "a length below -1"},
+        {version, "KEY1KEY1" + std::string(60, '1'), "a header with no end"},
+        {version, "KEY1KEY199999999999999999999 3 abc", "a version beyond 64 bits"},
+        {version, "KEY1KEY11 " + std::to_string(Format::kMaxText + 1) + " ",
+         "longer than any packed text"},
+        {version, "KEY1KEY11 9223372036854775807 ", "the longest length of all"},
+        {version, "KEYEY75 -2 1111113775998854020 1 z", "a length that would be held in memory"},
+        {place, "-1 3 abc", "a place below 0"},
+        {place, "1x 3 abc", "a letter in the place"},
+        {place, "KEY1KEY11 3 abc", "a record's key by place"},
+        {place, " 3 abc", "no place"},
+        {place, std::string(60, '1'), "a header with no end by place"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        dataset::PackedTextReader reader;
+        const bool byPlace = c.keys == place;
+        dataset::PackedTextReader reader(c.keys);
         std::vector<dataset::PackedText> texts;
-        EXPECT_FALSE(reader.feed(frame("KEY0KEY0", "1", "ok") + c.bytes, texts));
-        EXPECT_EQ(texts.size(), 1u) << "what came before stands";
+        EXPECT_FALSE(reader.feed(
+            frame(byPlace ? "" : "KEY0KEY0", byPlace ? "0" : "1", "ok") + c.bytes, texts));
+        ASSERT_EQ(texts.size(), 1u) << "what came before stands";
+        EXPECT_EQ(texts[0], (dataset::PackedText{byPlace ? "0" : "KEY0KEY0", byPlace ? 0 : 1,
+                                                 std::string("ok")}));
         EXPECT_FALSE(reader.feed("KEY2KEY21 1 z", texts));
         EXPECT_EQ(texts.size(), 1u);
-    }
-    // By place the header is the place and the length.
-    const struct {
-        std::string bytes;
-        const char* what;
-    } byPlace[] = {
-        {"-1 3 abc", "a place below 0"},
-        {"1x 3 abc", "a letter in the place"},
-        {"KEY1KEY11 3 abc", "a record's key"},
-        {" 3 abc", "no place"},
-        {std::string(60, '1'), "a header with no end"},
-    };
-    for (const auto& c : byPlace) {
-        SCOPED_TRACE(c.what);
-        dataset::PackedTextReader reader(Keys::Places);
-        std::vector<dataset::PackedText> texts;
-        EXPECT_FALSE(reader.feed(frame("", "0", "ok") + c.bytes, texts));
-        ASSERT_EQ(texts.size(), 1u) << "what came before stands";
-        EXPECT_EQ(texts[0], (dataset::PackedText{"0", 0, std::string("ok")}));
     }
 }
 
