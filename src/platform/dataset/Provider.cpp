@@ -106,7 +106,8 @@ void Provider::open(ResultSet& target) {
                                 waiting_(fetchedRows_.load(std::memory_order_relaxed));
                             },
                             waitInterval_, [&] { cancel(); });
-            cancel_.remove(db);
+            if (!textsInOpen(*fetched))
+                cancel_.remove(db);
             if (!fetched->texts)
                 transaction->commit();
             publish(true);
@@ -116,7 +117,8 @@ void Provider::open(ResultSet& target) {
             ::malloc_trim(0);
         } else {
             fetched.emplace(fetch(*transaction, nullptr));
-            cancel_.remove(db);
+            if (!textsInOpen(*fetched))
+                cancel_.remove(db);
             if (!fetched->texts)
                 transaction->commit();
             target.open(std::move(fetched->rows), std::move(fetched->params), loader());
@@ -148,9 +150,19 @@ void Provider::open(ResultSet& target) {
     try {
         finishTexts();
     } catch (...) {
+        cancel_.remove(db);
         target.close();
         throw;
     }
+    cancel_.remove(db);
+}
+
+// The texts that open() waits for keep the rows' attachment under the cancel:
+// a text may be read there as its blob, and a lost link on the texts' own
+// attachment must end the rows' one too, whether it comes before the last row
+// or after it.
+bool Provider::textsInOpen(const Fetched& fetched) const {
+    return fetched.texts && !textsAfterRows_;
 }
 
 ResultSet::TextLoader Provider::loader() {

@@ -114,9 +114,8 @@ class Provider {
         std::unique_ptr<TextStream> texts;  // the texts still to come
     };
     Fetched fetch(firebird::Transaction& transaction, RowHandover* handover);
-    // Opens `target` with what was fetched, and leaves its texts to come, or waits for them.
-    void finishOpen(ResultSet& target, Fetched fetched,
-                    std::unique_ptr<firebird::Transaction> transaction);
+    // Whether open() waits for the texts of what was fetched.
+    bool textsInOpen(const Fetched& fetched) const;
     std::optional<std::chrono::microseconds> linkRoundTrip();
     TableKeys tableKeys(firebird::Transaction& transaction, std::string_view table);
 
