@@ -14,7 +14,18 @@ namespace dataset {
 namespace {
 
 // Texts read ahead of the rows that need them are held up to this many bytes.
-constexpr std::size_t kMaxBuffered = 8u << 20;
+// The texts come in the rows' order, so a little room keeps the reading going;
+// more only raised the peak: a reading that outran the rows over 20 ms, or the
+// stream on loopback, held some 8 MB more for no gain in time.
+constexpr std::size_t kMaxBuffered = 1u << 20;
+
+// What a text held costs beyond its bytes: its key, twice, and the nodes that
+// hold it. Short texts are most of a log, and their bytes alone would let the
+// texts held grow to twice the bound.
+std::size_t heldCost(const std::string& recordKey, const std::optional<std::string>& bytes) {
+    constexpr std::size_t kNodes = 128;
+    return kNodes + 2 * recordKey.size() + (bytes ? bytes->size() : 0);
+}
 
 }  // namespace
 
@@ -85,9 +96,9 @@ std::optional<std::string> PackedTextFetch::take(const std::string& recordKey,
     for (;;) {
         if (const auto it = ready_.find(recordKey); it != ready_.end()) {
             Text text = std::move(it->second);
+            buffered_ -= heldCost(it->first, text.bytes);
             ready_.erase(it);
-            if (text.bytes)
-                buffered_ -= text.bytes->size();
+            dropPassed(text.arrival);
             if (full_) {
                 full_ = false;
                 changed_.notify_all();
@@ -223,6 +234,26 @@ void PackedTextFetch::readRows(firebird::Statement& statement, PackedTextKeys ke
     }
 }
 
+// The texts come in the rows' order, and the rows take them in it. A text that
+// came before the one taken now, and is still here, belongs to no row: a
+// record the rows' snapshot does not hold, or one whose row read its blob
+// already. Kept, such texts would fill the room and stop the reading for good.
+// Where the order has ties the two snapshots may break them apart; a row whose
+// text was dropped for that reads its blob, so nothing is lost.
+void PackedTextFetch::dropPassed(std::uint64_t arrival) {
+    while (!arrivals_.empty() && arrivals_.front().first <= arrival) {
+        const auto& [came, key] = arrivals_.front();
+        if (came < arrival) {
+            const auto it = ready_.find(key);
+            if (it != ready_.end() && it->second.arrival == came) {
+                buffered_ -= heldCost(it->first, it->second.bytes);
+                ready_.erase(it);
+            }
+        }
+        arrivals_.pop_front();
+    }
+}
+
 bool PackedTextFetch::publish(std::vector<PackedText>& texts) {
     std::unique_lock lock(mutex_);
     while (buffered_ > kMaxBuffered && !stop_) {
@@ -234,9 +265,14 @@ bool PackedTextFetch::publish(std::vector<PackedText>& texts) {
     if (stop_)
         return false;
     for (PackedText& t : texts) {
-        if (t.bytes)
-            buffered_ += t.bytes->size();
-        ready_.insert_or_assign(std::move(t.recordKey), Text{t.version, std::move(t.bytes)});
+        buffered_ += heldCost(t.recordKey, t.bytes);
+        auto [it, added] = ready_.try_emplace(std::move(t.recordKey));
+        // The same key twice is out of form; the later one is kept, and the
+        // count must not keep the earlier one.
+        if (!added)
+            buffered_ -= heldCost(it->first, it->second.bytes);
+        it->second = Text{t.version, std::move(t.bytes), ++arrived_};
+        arrivals_.emplace_back(arrived_, it->first);
     }
     if (!texts.empty())
         changed_.notify_all();

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -82,8 +83,9 @@ class PackedTextFetch {
 
   private:
     struct Text {
-        std::int64_t version;
+        std::int64_t version = 0;
         std::optional<std::string> bytes;
+        std::uint64_t arrival = 0;
     };
     void run() noexcept;
     void read();
@@ -94,6 +96,9 @@ class PackedTextFetch {
     bool publish(std::vector<PackedText>& texts);
     // Waits while held; false once asked to stop.
     bool mayFetch();
+    // With `mutex_` held: drops the texts that came before the one that
+    // arrived `arrival`-th and were not taken.
+    void dropPassed(std::uint64_t arrival);
 
     firebird::ConnectionParams params_;
     bool attachAtOnce_;
@@ -106,6 +111,9 @@ class PackedTextFetch {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::unordered_map<std::string, Text> ready_;
+    // The keys of ready_ as they came, with their arrival.
+    std::deque<std::pair<std::uint64_t, std::string>> arrivals_;
+    std::uint64_t arrived_ = 0;
     std::size_t buffered_ = 0;
     bool full_ = false;  // the reader waits for room
     bool ended_ = false;
