@@ -48,6 +48,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -635,9 +636,11 @@ void TfrmPrincipal_Log::BitBtn4Click() {
         return;
     // Written beside the old file and renamed over it: a failure keeps the last export.
     std::optional<std::string> error;
-    widgets::readInBackground(dmLog->cdsPesq, QStringLiteral("Exportar XML"),
-                              QStringLiteral("Exportando %1 registros..."),
-                              [&] { error = exportXmlPacket(dmLog->cdsPesq, path); });
+    std::atomic<bool> cancel{false};
+    widgets::readInBackground(
+        dmLog->cdsPesq, QStringLiteral("Exportar XML"),
+        QStringLiteral("Exportando %1 registros..."),
+        [&] { error = exportXmlPacket(dmLog->cdsPesq, path, &cancel); }, &cancel);
     if (error)
         throw std::runtime_error("Cannot create file \"" + path + "\". " + *error);
 }

@@ -1,4 +1,5 @@
 #include "Principal_Log/CsvExport.h"
+#include "Principal_Log/XmlExport.h"
 #include "dataset/ResultSet.h"
 #include "dataset/Values.h"
 
@@ -14,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +213,43 @@ TEST(CsvExport, ACancelledOrFailedSaveKeepsThePreviousFileAndLeavesNothingBehind
     const CsvSaveResult missing = saveCsv(set, dir.file("missing/log.csv"));
     EXPECT_EQ(missing.outcome, CsvOutcome::Failed);
     EXPECT_EQ(missing.failure, std::strerror(ENOENT));
+}
+
+// The XML export is cancelled the same way, from the window's thread while it
+// writes on another: before the first piece, and once pieces are on the disk.
+TEST(XmlExport, ACancelledExportKeepsThePreviousFileAndLeavesNothingBehind) {
+    std::string text;
+    dataset::ResultSet set;
+    openLongEntries(set, 60, text);
+    for (const bool midway : {false, true}) {
+        SCOPED_TRACE(midway ? "once pieces are written" : "before the first piece");
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("Log.xml"), "previous");
+        std::atomic<bool> cancel{!midway};
+        std::atomic<bool> exported{false};
+        std::thread canceller([&] {
+            // The temporary file beside the old one holds a piece.
+            while (midway && !exported) {
+                for (const std::string& name : testsupport::filesIn(dir.path())) {
+                    std::error_code gone;
+                    if (name != "Log.xml" && std::filesystem::file_size(dir.file(name), gone) > 0 &&
+                        !gone)
+                        cancel = true;
+                }
+                if (cancel)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const std::optional<std::string> failure =
+            exportXmlPacket(set, dir.file("Log.xml"), &cancel);
+        exported = true;
+        canceller.join();
+        EXPECT_TRUE(cancel);
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(testsupport::readFile(dir.file("Log.xml")), "previous");
+        EXPECT_EQ(testsupport::filesIn(dir.path()), std::vector<std::string>{"Log.xml"});
+    }
 }
 
 }  // namespace

@@ -13,22 +13,34 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace widgets {
 
-void runInBackground(const QString& title, const QString& label,
-                     const std::function<void()>& work) {
+void runInBackground(const QString& title, const QString& label, const std::function<void()>& work,
+                     std::atomic<bool>* cancel) {
     QEventLoop loop;
     std::exception_ptr error;
     const QPointer<QWidget> active = QApplication::activeWindow();
-    // Esc does nothing: the work cannot be stopped halfway, and it is short.
-    const InputBlocker blocker({});
+    // Without `cancel` Esc does nothing: the work cannot be stopped halfway.
+    const auto onEscape = [cancel] {
+        if (cancel != nullptr)
+            *cancel = true;
+    };
+    std::optional<InputBlocker> blocker(std::in_place, onEscape);
     std::unique_ptr<QProgressDialog> progress;
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, [&] {
-        progress = showProgressWindow(title, label, QString(), 0, QApplication::activeWindow());
+        progress = showProgressWindow(title, label,
+                                      cancel != nullptr ? QStringLiteral("Cancelar") : QString(), 0,
+                                      QApplication::activeWindow());
+        if (cancel == nullptr)
+            return;
+        QObject::connect(progress.get(), &QProgressDialog::canceled, [cancel] { *cancel = true; });
+        // Its button is the one input let through.
+        blocker.emplace(onEscape, std::vector<QWidget*>{progress.get()});
     });
     later.start(kProgressAfterMs);
     std::thread worker([&] {
@@ -40,21 +52,22 @@ void runInBackground(const QString& title, const QString& label,
         // Queued: it reaches the loop even if it has not started yet.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(cancel != nullptr ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
+    blocker.reset();
     closeProgressWindow(progress, active);
     if (error)
         std::rethrow_exception(error);
 }
 
 void readInBackground(dataset::ResultSet& set, const QString& title, const QString& label,
-                      const std::function<void()>& work) {
+                      const std::function<void()>& work, std::atomic<bool>* cancel) {
     if (set.recordCount() < kBackgroundRows) {
         work();
         return;
     }
     const dataset::ResultSet::BackgroundRead reading(set);
-    runInBackground(title, label.arg(set.recordCount()), work);
+    runInBackground(title, label.arg(set.recordCount()), work, cancel);
 }
 
 }  // namespace widgets

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QWidget>
 
 namespace widgets {
@@ -50,8 +51,15 @@ bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
             if (isOpen(watched))
                 return QObject::eventFilter(watched, event);
             return true;
-        case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
+            // Esc bound to a shortcut, as a progress window's own is, comes
+            // here instead of as a key.
+            if (static_cast<QShortcutEvent*>(event)->key() == QKeySequence(Qt::Key_Escape)) {
+                if (onEscape_)
+                    onEscape_();
+            }
+            return true;
+        case QEvent::ShortcutOverride:
         case QEvent::Close:
         case QEvent::ContextMenu:
             return true;

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -67,6 +70,44 @@ TEST(BackgroundWork, LongWorkRunsBehindAProgressWindowWhileTheWindowGoesOnAndIts
                                           }),
                  std::runtime_error);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(BackgroundWork, WorkThatMayBeCancelledStopsOnEscOrOnItsProgressWindowsButton) {
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QApplication::processEvents();
+    enum class Way { Esc, Button, EscWithoutCancel };
+    for (const Way way : {Way::Esc, Way::Button, Way::EscWithoutCancel}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        const bool cancellable = way != Way::EscWithoutCancel;
+        std::atomic<bool> cancel{false};
+        QString button;
+        QTimer::singleShot(300ms, [&] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (progress == nullptr)
+                return;
+            auto* cancelButton = progress->findChild<QPushButton*>();
+            if (cancelButton != nullptr && cancelButton->isVisible())
+                button = cancelButton->text();
+            if (way == Way::Button && cancelButton != nullptr)
+                QTest::mouseClick(cancelButton, Qt::LeftButton);
+            else
+                QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        int slept = 0;
+        widgets::runInBackground(
+            QStringLiteral("Exportar XML"), QStringLiteral("Exportando..."),
+            [&] {
+                for (; slept < 100 && !cancel; ++slept)
+                    std::this_thread::sleep_for(10ms);
+            },
+            cancellable ? &cancel : nullptr);
+        EXPECT_EQ(cancel.load(), cancellable);
+        EXPECT_EQ(slept < 100, cancellable) << "stopped after " << slept * 10 << " ms";
+        EXPECT_EQ(button, cancellable ? "Cancelar" : "");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST(BackgroundWork, ALargeResultIsSortedInTheBackgroundAndCannotChangeMeanwhile) {
