@@ -104,8 +104,13 @@ report::ReportDefinition logReportDefinition(const LogReportCaptions& captions) 
 
 void previewLogReport(const report::DataPipeline& pipeline, const LogReportCaptions& captions,
                       QWidget* parent, const report::ReportLayout::PassRunner& runCountingPass) {
-    auto pages = std::make_unique<report::ReportPages>(
-        logReportDefinition(captions), pipeline, QDateTime::currentDateTime(), runCountingPass);
+    std::unique_ptr<report::ReportPages> pages;
+    try {
+        pages = std::make_unique<report::ReportPages>(
+            logReportDefinition(captions), pipeline, QDateTime::currentDateTime(), runCountingPass);
+    } catch (const report::PaginationCancelled&) {
+        return;  // the operator gave it up: no preview
+    }
     report::PreviewWindow preview(std::move(pages), parent);
     preview.exec();
 }

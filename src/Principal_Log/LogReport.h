@@ -24,6 +24,8 @@ struct LogReportCaptions {
 report::ReportDefinition logReportDefinition(const LogReportCaptions& captions);
 
 // Lays out the pipeline's rows with that report (the counting pass through
-// `runCountingPass`) and shows the preview, modal.
+// `runCountingPass`) and shows the preview, modal; none when the counting
+// pass is cancelled.
 void previewLogReport(const report::DataPipeline& pipeline, const LogReportCaptions& captions,
-                      QWidget* parent, const report::ReportLayout::PassRunner& runCountingPass = {});
+                      QWidget* parent,
+                      const report::ReportLayout::PassRunner& runCountingPass = {});

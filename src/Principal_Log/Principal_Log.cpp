@@ -624,10 +624,12 @@ void TfrmPrincipal_Log::BitBtn3Click() {
     lastReportCaptions_ = captions;
     const ResultSetPipeline ppDBPipeline1(cds);
     // Counting the pages of millions of entries takes seconds.
-    previewLogReport(ppDBPipeline1, captions, this, [&cds](const std::function<void()>& pass) {
-        widgets::readInBackground(cds, QStringLiteral("Imprimir"),
-                                  QStringLiteral("Paginando %1 registros..."), pass);
-    });
+    previewLogReport(ppDBPipeline1, captions, this,
+                     [&cds](const std::function<void()>& pass, std::atomic<bool>& cancel) {
+                         widgets::readInBackground(cds, QStringLiteral("Imprimir"),
+                                                   QStringLiteral("Paginando %1 registros..."),
+                                                   pass, &cancel);
+                     });
 }
 
 void TfrmPrincipal_Log::BitBtn4Click() {

@@ -32,10 +32,12 @@ ReportLayout::ReportLayout(ReportDefinition definition, const DataPipeline& pipe
                            const PassRunner& runCountingPass)
     : definition_(std::move(definition)), pipeline_(pipeline) {
     validate();
-    if (runCountingPass)
-        runCountingPass([this] { paginate(); });
-    else
-        paginate();
+    if (runCountingPass) {
+        std::atomic<bool> cancel{false};
+        runCountingPass([&] { paginate(&cancel); }, cancel);
+    } else {
+        paginate(nullptr);
+    }
 }
 
 double ReportLayout::detailTop() const noexcept {
@@ -79,10 +81,12 @@ void ReportLayout::validate() {
     }
 }
 
-void ReportLayout::paginate() {
+void ReportLayout::paginate(const std::atomic<bool>* cancel) {
     const std::size_t rows = pipeline_.rowCount();
     PagePosition position;
     do {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+            throw PaginationCancelled{};
         starts_.push_back(position);
         position = fillPage(position, nullptr);
     } while (position.row < rows);

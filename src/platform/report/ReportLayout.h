@@ -3,6 +3,7 @@
 #include "DataPipeline.h"
 #include "ReportDefinition.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -10,6 +11,9 @@
 namespace report {
 
 class CharWidths;
+
+// The counting pass was cancelled: there is no layout.
+struct PaginationCancelled {};
 
 // Where a page starts: a row and, for a memo continued from the previous page,
 // its first line and that line's byte offset in the text.
@@ -47,10 +51,13 @@ class ReportLayout {
   public:
     // Runs the counting pass: by default here; the pass reads only the
     // pipeline and fonts measured before it, so it may run on another thread.
-    using PassRunner = std::function<void(const std::function<void()>& pass)>;
+    // Setting `cancel` meanwhile stops the pass at its next page.
+    using PassRunner =
+        std::function<void(const std::function<void()>& pass, std::atomic<bool>& cancel)>;
 
     // Keeps a reference to the pipeline, which must outlive the layout. Throws
-    // std::invalid_argument for a definition it cannot lay out.
+    // std::invalid_argument for a definition it cannot lay out, and
+    // PaginationCancelled when the runner cancelled the counting pass.
     ReportLayout(ReportDefinition definition, const DataPipeline& pipeline,
                  const PassRunner& runCountingPass = {});
     // It points into its own definition.
@@ -79,7 +86,7 @@ class ReportLayout {
 
   private:
     void validate();
-    void paginate();
+    void paginate(const std::atomic<bool>* cancel);
 
     ReportDefinition definition_;
     const DataPipeline& pipeline_;

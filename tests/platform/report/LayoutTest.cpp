@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -100,9 +101,9 @@ TEST(ReportLayout, PrintsAMemoLongerThanAPageWholeAcrossPages) {
         const report::ReportPages pages(fixtures::definition(), data, kPrintedAt);
         ASSERT_EQ(pages.pageCount(), 3);
         // The window counts the pages on a thread of its own: the same starts.
-        const report::ReportPages counted(
-            fixtures::definition(), data, kPrintedAt,
-            [](const std::function<void()>& pass) { std::thread(pass).join(); });
+        const report::ReportPages counted(fixtures::definition(), data, kPrintedAt,
+                                          [](const std::function<void()>& pass,
+                                             std::atomic<bool>&) { std::thread(pass).join(); });
         ASSERT_EQ(counted.pageCount(), 3);
         for (std::size_t p = 0; p < 3; ++p) {
             const auto& a = pages.layout().pageStart(p);

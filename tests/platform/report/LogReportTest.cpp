@@ -5,12 +5,15 @@
 #include "report/PdfExport.h"
 #include "report/ReportPages.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 
 namespace {
@@ -208,6 +211,29 @@ TEST(LogReport, CountsItsPagesAcrossAThreePageResult) {
     EXPECT_TRUE(text.contains("entrada 15\n"));
     EXPECT_TRUE(text.contains("entrada 39\n"));
     EXPECT_EQ(text.count("Tracora - Visualizador de Log"), 3);
+}
+
+// The counting pass runs as the window runs it, which may cancel it: the
+// preview then does not open, and nothing is thrown at the window.
+TEST(LogReport, ACancelledCountingPassOpensNoPreview) {
+    report::MemoryPipeline rows({"ID", "DATA", "HORA", "USUARIO", "ACAO", "TABELA", "LOG"});
+    for (int i = 0; i < 40; ++i)
+        rows.addRow(
+            {std::to_string(i), "04/03/2014", "10:15:30", "ANA", "INCLUIU", "PEDIDOS", "x"});
+    bool ran = false;
+    previewLogReport(rows, captions(), nullptr,
+                     [&](const std::function<void()>& pass, std::atomic<bool>& cancel) {
+                         ran = true;
+                         cancel = true;
+                         pass();
+                     });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Not cancelled, the runner's pass counts them.
+    const report::ReportPages pages(
+        logReportDefinition(captions()), rows, kPrintedAt,
+        [](const std::function<void()>& pass, std::atomic<bool>&) { pass(); });
+    EXPECT_EQ(pages.pageCount(), 3);
 }
 
 }  // namespace
