@@ -6,6 +6,7 @@
 #include "dataset/ResultDescription.h"
 #include "dataset/fetch/FetchCancel.h"
 #include "dataset/fetch/FetchPlan.h"
+#include "dataset/fetch/PackedTextFetch.h"
 #include "dataset/fetch/PackedTexts.h"
 #include "dataset/fetch/RowFetch.h"
 
@@ -440,6 +441,25 @@ TEST_F(PackedTextsFetchTest, TheTextsAttachmentMadeAheadGoesWithAFetchThatDoesNo
             provider.open(set);
         EXPECT_EQ(set.active(), !c.refused);
         EXPECT_EQ(attachmentsOpen(), 1);  // the test's own connection
+    }
+}
+
+// By record version the packing block is first prepared on the texts' own
+// attachment. A block that server refuses, or describes otherwise than
+// promised, brings no text and no error: each row then reads its blob.
+TEST_F(PackedTextsFetchTest, APackingBlockTheServerRefusesBringsNoTextAndNoError) {
+    insertText(1, std::string("a"));
+    for (const char* block : {"SELECT * FROM NO_SUCH_TABLE", "SELECT LOG FROM LOG"}) {
+        SCOPED_TRACE(block);
+        {
+            dataset::FetchCancel cancel;
+            dataset::PackedTextFetch texts(connection_.connectionParams(), cancel, true);
+            texts.start(block);
+            std::optional<std::string> text;
+            EXPECT_NO_THROW(text = texts.take(std::string(Format::kKeyBytes, '\0'), 0));
+            EXPECT_EQ(text, std::nullopt);
+        }
+        EXPECT_EQ(attachmentsOpenOnceSettled(1), 1);
     }
 }
 

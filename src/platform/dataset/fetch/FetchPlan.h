@@ -25,7 +25,9 @@ enum class TextWay {
 // when the statement allows it, tried in this order by fetchRows. A way falls
 // to the next when the server describes its statements otherwise than
 // promised, or refuses the packed ones; last comes the statement as it is,
-// every text a blob.
+// every text a blob. By record version the packing block is checked only on
+// the texts' own attachment, once the rows are under way: refused there, it
+// brings no text, and each row reads its blob.
 struct FetchPlan {
     std::optional<PackedTextQueries> packed;
     std::optional<InlineTextQuery> inlined;

@@ -27,6 +27,22 @@ std::size_t heldCost(const std::string& recordKey, const std::optional<std::stri
     return kNodes + 2 * recordKey.size() + (bytes ? bytes->size() : 0);
 }
 
+// The packing block as this attachment's server prepares it; none when the
+// server refuses it or describes it otherwise than promised.
+std::optional<firebird::Statement> preparePackingBlock(firebird::Attachment& attachment,
+                                                       firebird::Transaction& transaction,
+                                                       const std::string& sql) {
+    try {
+        firebird::Statement block = firebird::Statement::prepare(attachment, transaction, sql);
+        if (describesPackingBlock(block.columns()))
+            return block;
+    } catch (const firebird::DatabaseError& e) {
+        if (e.connectionLost() || e.hasCode(isc_cancelled))
+            throw;
+    }
+    return {};
+}
+
 }  // namespace
 
 PackedTextFetch::PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel,
@@ -170,9 +186,11 @@ void PackedTextFetch::read() {
         firebird::TransactionOptions options;
         options.isolation = firebird::TransactionOptions::Isolation::Concurrency;
         transaction = firebird::Transaction::start(attachment, options);
-        firebird::Statement statement = firebird::Statement::prepare(attachment, transaction, sql);
-        statement.execute();
-        readRows(statement, PackedTextKeys::RecordVersions);
+        // Without the block no text comes packed, and each row reads its blob.
+        if (auto block = preparePackingBlock(attachment, transaction, sql)) {
+            block->execute();
+            readRows(*block, PackedTextKeys::RecordVersions);
+        }
     } catch (...) {
         cancel_.abandonIfLost(std::current_exception());
         // A cancel still pending must not fail the rollback, nor leave the

@@ -39,7 +39,8 @@ class PackedTextFetch {
     // The operator's cancel reaches the attachment too.
     PackedTextFetch(firebird::ConnectionParams params, FetchCancel& cancel, bool attachAtOnce);
     // Starts reading `sql`, the packing block of PackedTextQueries, on the
-    // attachment of its own; once.
+    // attachment of its own; once. A block that attachment's server refuses,
+    // or describes otherwise than promised, brings no text.
     void start(std::string sql);
     // Starts reading by place with `texts`, the packing block prepared in the
     // rows' transaction, which must stay until end(), and already running when

@@ -203,28 +203,27 @@ bool ordersTotallyBy(std::string_view sql, const std::vector<std::string>& prima
     });
 }
 
-bool describesPackedTexts(const PackedTextQueries& queries,
-                          const std::vector<firebird::ColumnInfo>& original,
-                          const std::vector<firebird::ColumnInfo>& rows,
-                          const std::vector<firebird::ColumnInfo>& texts) {
+bool describesPackedRows(const PackedTextQueries& queries,
+                         const std::vector<firebird::ColumnInfo>& original,
+                         const std::vector<firebird::ColumnInfo>& rows) {
     const bool byPlace = queries.keys == PackedTextKeys::Places;
-    if (rows.size() != original.size() + (byPlace ? 0 : 2) || texts.size() != Format::kColumns ||
-        !beginsWithColumns(rows, original)) {
+    if (rows.size() != original.size() + (byPlace ? 0 : 2) || !beginsWithColumns(rows, original))
         return false;
-    }
-    if (!byPlace) {
-        const auto& key = rows[static_cast<std::size_t>(queries.recordKeyColumn)];
-        if (key.type != firebird::ColumnType::Char ||
-            key.size != static_cast<int>(Format::kKeyBytes) ||
-            rows[static_cast<std::size_t>(queries.versionColumn)].type !=
-                firebird::ColumnType::BigInt) {
-            return false;
-        }
-    }
-    return std::all_of(texts.begin(), texts.end(), [](const firebird::ColumnInfo& c) {
-        return c.type == firebird::ColumnType::Varchar &&
-               c.size == static_cast<int>(Format::kColumnBytes);
-    });
+    if (byPlace)
+        return true;
+    const auto& key = rows[static_cast<std::size_t>(queries.recordKeyColumn)];
+    return key.type == firebird::ColumnType::Char &&
+           key.size == static_cast<int>(Format::kKeyBytes) &&
+           rows[static_cast<std::size_t>(queries.versionColumn)].type ==
+               firebird::ColumnType::BigInt;
+}
+
+bool describesPackingBlock(const std::vector<firebird::ColumnInfo>& texts) {
+    return texts.size() == Format::kColumns &&
+           std::all_of(texts.begin(), texts.end(), [](const firebird::ColumnInfo& c) {
+               return c.type == firebird::ColumnType::Varchar &&
+                      c.size == static_cast<int>(Format::kColumnBytes);
+           });
 }
 
 bool PackedTextReader::feed(std::string_view column, std::vector<PackedText>& done) {

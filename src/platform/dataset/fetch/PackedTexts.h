@@ -91,11 +91,13 @@ std::optional<PackedTextQueries> packedTextQueries(
 // rank the same.
 bool ordersTotallyBy(std::string_view sql, const std::vector<std::string>& primaryKey);
 
-// Whether the prepared statements describe what the queries promised.
-bool describesPackedTexts(const PackedTextQueries& queries,
-                          const std::vector<firebird::ColumnInfo>& original,
-                          const std::vector<firebird::ColumnInfo>& rows,
-                          const std::vector<firebird::ColumnInfo>& texts);
+// Whether the prepared rows' statement describes what the queries promised:
+// the original columns, then by record version the record's key and version.
+bool describesPackedRows(const PackedTextQueries& queries,
+                         const std::vector<firebird::ColumnInfo>& original,
+                         const std::vector<firebird::ColumnInfo>& rows);
+// Whether the prepared packing block does: kColumns of kColumnBytes.
+bool describesPackingBlock(const std::vector<firebird::ColumnInfo>& texts);
 
 // A text as the packed rows bring it.
 struct PackedText {

@@ -51,10 +51,10 @@ std::optional<firebird::Statement> prepareOrNot(firebird::Attachment& attachment
     }
 }
 
-// By record version the packing block is prepared here only to be described:
-// it runs on the packed texts' own attachment. By place it runs here, in the
-// rows' transaction once they are in, and the rows come by the statement
-// described.
+// By place the packing block runs here, in the rows' transaction once they are
+// in, and the rows come by the statement described. By record version it runs
+// on the packed texts' own attachment, which checks it there: preparing it
+// here too cost a round trip before the first rows.
 std::optional<Taken> takePacked(const PackedTextQueries& q, firebird::Attachment& attachment,
                                 firebird::Transaction& transaction,
                                 const std::vector<firebird::ColumnInfo>& columns,
@@ -63,15 +63,16 @@ std::optional<Taken> takePacked(const PackedTextQueries& q, firebird::Attachment
     if (byPlace && !textsAfterRows)
         return {};
     std::optional<firebird::Statement> rows;
-    if (!byPlace) {
+    std::optional<firebird::Statement> texts;
+    if (byPlace) {
+        texts = prepareOrNot(attachment, transaction, q.texts);
+        if (!texts || !describesPackingBlock(texts->columns()))
+            return {};
+    } else {
         rows = prepareOrNot(attachment, transaction, q.rows);
-        if (!rows)
+        if (!rows || !describesPackedRows(q, columns, rows->columns()))
             return {};
     }
-    auto texts = prepareOrNot(attachment, transaction, q.texts);
-    if (!texts ||
-        !describesPackedTexts(q, columns, rows ? rows->columns() : columns, texts->columns()))
-        return {};
     Taken taken{TextWay::Packed, std::move(rows), {}, {}};
     taken.layout.inlineColumn.assign(columns.size(), -1);
     taken.layout.packedColumn = q.textColumn;
