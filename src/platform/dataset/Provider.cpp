@@ -273,6 +273,7 @@ Provider::Fetched Provider::fetch(firebird::Transaction& transaction, RowHandove
         if (texts)
             options.late = texts->texts();
         options.textsAlongside = alongside;
+        options.pause = texts ? &texts->rowsPause() : nullptr;
         options.handover = handover;
         options.progress = progress_;
         options.progressEvery = progressEvery_;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -413,6 +414,34 @@ TEST_F(PackedTextsFetchTest, RowsCommittedDuringTheFetchAreNeitherDuplicatedNorM
     dataset::ResultSet set;
     set.open(std::move(rows), {});
     expectSame(held(set), before);
+}
+
+// A text read ahead on the rows' attachment while they arrive holds them: no
+// row is read until it lets go, so its requests go out at once rather than
+// after the rows' next one.
+TEST_F(PackedTextsFetchTest, TheRowsWaitWhileARequestOnTheirAttachmentHoldsThem) {
+    insertRows(50, 1000, 50, 10);
+    const std::string sql = "SELECT * FROM LOG WHERE ID > 0 ORDER BY ID";
+    firebird::Attachment& db = connection_.attachment();
+    firebird::Transaction tr = firebird::Transaction::start(db);
+    firebird::Statement described = firebird::Statement::prepare(db, tr, sql);
+    const dataset::FetchPlan plan =
+        dataset::chooseFetchPlan(kSlowLink, sql, described.columns(), 1000);
+    dataset::RowStore rows(dataset::fieldDefs(described.columns()));
+    dataset::RowsPause pause;
+    std::atomic<std::size_t> fetched{0};
+    dataset::RowFetchOptions options;
+    options.connection = connection_.connectionParams();
+    options.pause = &pause;
+    options.fetchedRows = &fetched;
+    dataset::FetchCancel cancel;
+    std::optional<dataset::RowsPause::Hold> hold(std::in_place, pause);
+    std::thread fetch([&] { dataset::fetchRows(plan, db, tr, described, rows, options, cancel); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(fetched.load(), 0u);
+    hold.reset();
+    fetch.join();
+    EXPECT_EQ(rows.size(), 50u);
 }
 
 // Over a slow link the texts' attachment is made before the statement is

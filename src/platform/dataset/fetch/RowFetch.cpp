@@ -127,7 +127,11 @@ void copyRows(firebird::Statement& run, const Layout& layout, PackedTextFetch* p
     std::vector<std::string> blobs(defs.size());       // reused from row to row
     run.execute();
     std::size_t count = 0;
-    while (run.fetch()) {
+    for (;;) {
+        if (options.pause != nullptr)
+            options.pause->waitWhileHeld();
+        if (!run.fetch())
+            break;
         cancel.check();
         for (int f = 0; f < static_cast<int>(defs.size()); ++f) {
             if (copyPlainValue(run, f, defs[f].type, rows))

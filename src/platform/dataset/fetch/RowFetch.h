@@ -23,6 +23,34 @@ class LateTexts;
 class PackedTextFetch;
 class RowHandover;
 
+// Held by a request of another thread's on the rows' attachment while the rows
+// arrive, such as a text read ahead of the others: the rows' reading waits
+// before its next row, so the request goes out at once rather than after the
+// rows' next one, a round trip later.
+class RowsPause {
+  public:
+    class Hold {
+      public:
+        explicit Hold(RowsPause& pause) noexcept : pause_(pause) { ++pause_.held_; }
+        ~Hold() {
+            --pause_.held_;
+            pause_.held_.notify_all();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        RowsPause& pause_;
+    };
+    void waitWhileHeld() const noexcept {
+        for (int held = held_.load(); held > 0; held = held_.load())
+            held_.wait(held);
+    }
+
+  private:
+    std::atomic<int> held_{0};
+};
+
 struct RowFetchOptions {
     // The packed texts' attachment is made with these.
     firebird::ConnectionParams connection;
@@ -44,6 +72,8 @@ struct RowFetchOptions {
     std::shared_ptr<LateTexts> late;
     // Whether those texts start with the rows rather than after them.
     bool textsAlongside = true;
+    // When set, the rows wait while it is held.
+    const RowsPause* pause = nullptr;
 };
 
 // Carries out a fetch plan: reads every row of the statement `described`

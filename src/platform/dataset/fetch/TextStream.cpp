@@ -118,6 +118,7 @@ void TextStream::run() noexcept {
 void TextStream::readAhead(std::uint64_t number) noexcept {
     try {
         const PackedTextFetch::Hold hold(*packed_);
+        const RowsPause::Hold rowsHeld(rowsPause_);
         const std::lock_guard lock(mutex_);
         if (done_ || late_->text(number))
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PackedTexts.h"
+#include "RowFetch.h"
 
 #include "dataset/LateTexts.h"
 
@@ -37,6 +38,8 @@ class TextStream {
     TextStream& operator=(const TextStream&) = delete;
 
     PackedTextFetch& packed() noexcept { return *packed_; }
+    // Held while a text is read ahead on the rows' attachment.
+    const RowsPause& rowsPause() const noexcept { return rowsPause_; }
     const std::shared_ptr<LateTexts>& texts() const noexcept { return late_; }
     // Keeps the rows' transaction, once the rows are in, until every text is
     // in: it then ends, so the stream holds nothing on the server.
@@ -77,6 +80,7 @@ class TextStream {
     std::string oneSql_;
     bool oneByBlob_ = false;
     std::optional<firebird::Statement> one_;
+    RowsPause rowsPause_;
     FetchCancel& cancel_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> blobsRead_{0};
