@@ -739,6 +739,10 @@ WindowFollow followThroughWindow(const std::string& writerDatabase, int seconds)
     out.written = static_cast<int>(committed.size());
     if (!window.follower()->following())
         throw std::runtime_error("following stopped while it was measured");
+    // The log as it was: the next link's search counts its rows, and a cached
+    // log must not grow by a minute's entries each run.
+    firebird::Attachment::attach(testsupport::adminConnection(writerDatabase))
+        .executeImmediate("DELETE FROM LOG WHERE USUARIO = 'FOLLOW' AND TABELA = 'BENCH'");
     return out;
 }
 
