@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <thread>
@@ -436,11 +437,20 @@ TEST_F(PackedTextsFetchTest, TheRowsWaitWhileARequestOnTheirAttachmentHoldsThem)
     options.fetchedRows = &fetched;
     dataset::FetchCancel cancel;
     std::optional<dataset::RowsPause::Hold> hold(std::in_place, pause);
-    std::thread fetch([&] { dataset::fetchRows(plan, db, tr, described, rows, options, cancel); });
+    std::exception_ptr failed;
+    std::thread fetch([&] {
+        try {
+            dataset::fetchRows(plan, db, tr, described, rows, options, cancel);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(fetched.load(), 0u);
     hold.reset();
     fetch.join();
+    if (failed)
+        std::rethrow_exception(failed);
     EXPECT_EQ(rows.size(), 50u);
 }
 
