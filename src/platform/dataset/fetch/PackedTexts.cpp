@@ -20,13 +20,13 @@ using Format = PackedTextFormat;
 // parts T: its header (K and V, or by place N, the text's place) with the
 // text itself when both fit a column, else the header and then pieces of a
 // column's width. S is the column being filled: a part goes onto it while it
-// fits, else S is put as column J and the part starts the next; after column
-// kColumns the row is returned. W is the text whole when a column holds it
-// with its header (a longer one fails the cast), read with a single look at
-// the blob; most texts are short, and go onto S at once when it has room for
-// the header as well. In server time that is a sixth less than taking the
-// length first and every part through the loop. The names in braces are
-// filled in by packingBlock.
+// fits, else S is put as column J ({putColumn}, as the last one is too) and
+// the part starts the next; after column kColumns the row is returned. W is
+// the text whole when a column holds it with its header (a longer one fails
+// the cast), read with a single look at the blob; most texts are short, and
+// go onto S at once when it has room for the header as well. In server time
+// that is a sixth less than taking the length first and every part through
+// the loop. The names in braces are filled in by packingBlock.
 constexpr std::string_view kPackingBlock = R"(EXECUTE BLOCK RETURNS (
   P1 VARCHAR({width}) CHARACTER SET OCTETS, P2 VARCHAR({width}) CHARACTER SET OCTETS,
   P3 VARCHAR({width}) CHARACTER SET OCTETS, P4 VARCHAR({width}) CHARACTER SET OCTETS,
@@ -80,15 +80,7 @@ BEGIN
           S = S || T;
         ELSE
         BEGIN
-          IF (J = 1) THEN P1 = S;
-          ELSE IF (J = 2) THEN P2 = S;
-          ELSE IF (J = 3) THEN P3 = S;
-          ELSE IF (J = 4) THEN P4 = S;
-          ELSE IF (J = 5) THEN P5 = S;
-          ELSE IF (J = 6) THEN P6 = S;
-          ELSE IF (J = 7) THEN P7 = S;
-          ELSE P8 = S;
-          J = J + 1;
+          {putColumn}
           IF (J > {columns}) THEN
           BEGIN
             SUSPEND;
@@ -107,18 +99,16 @@ BEGIN
   END
   IF (OCTET_LENGTH(S) > 0) THEN
   BEGIN
-    IF (J = 1) THEN P1 = S;
-    ELSE IF (J = 2) THEN P2 = S;
-    ELSE IF (J = 3) THEN P3 = S;
-    ELSE IF (J = 4) THEN P4 = S;
-    ELSE IF (J = 5) THEN P5 = S;
-    ELSE IF (J = 6) THEN P6 = S;
-    ELSE IF (J = 7) THEN P7 = S;
-    ELSE P8 = S;
-    J = J + 1;
+    {putColumn}
   END
   IF (J > 1) THEN SUSPEND;
 END)";
+// S put as column J, and J moved on to the next.
+constexpr std::string_view kPutColumn =
+    "IF (J = 1) THEN P1 = S; ELSE IF (J = 2) THEN P2 = S; ELSE IF (J = 3) THEN P3 = S;\n"
+    "ELSE IF (J = 4) THEN P4 = S; ELSE IF (J = 5) THEN P5 = S; ELSE IF (J = 6) THEN P6 = S;\n"
+    "ELSE IF (J = 7) THEN P7 = S; ELSE P8 = S;\n"
+    "J = J + 1;";
 static_assert(Format::kColumns == 8, "the packing block names its columns P1 to P8");
 static_assert(Format::kColumnsByPlace <= Format::kColumns);
 // A whole text's header fits the room kept for it: the key, a version of up
@@ -144,6 +134,7 @@ std::string packingBlock(const PlainSelect& select, const std::string& textName,
         {"maxText", std::to_string(Format::kMaxText)},
         {"keyBytes", std::to_string(Format::kKeyBytes)},
         {"columns", std::to_string(byPlace ? Format::kColumnsByPlace : Format::kColumns)},
+        {"putColumn", std::string(kPutColumn)},
     };
     std::string out;
     std::size_t at = 0;
