@@ -112,6 +112,40 @@ double threadCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The processor time so far of every process here named `name` (the
+// server, the delay proxy), in seconds; 0 when none runs on this machine.
+double processCpuSeconds(const std::string& name) {
+    long ticks = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        std::string comm;
+        if (!std::getline(std::ifstream(entry.path() / "comm"), comm) || comm != name)
+            continue;
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // The fields after the name, which may hold spaces: utime and stime
+        // are the 12th and 13th of them.
+        std::istringstream after(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 1; i <= 13 && after >> field; ++i) {
+            if (i == 12)
+                utime = std::stol(field);
+            if (i == 13)
+                stime = std::stol(field);
+        }
+        ticks += utime + stime;
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The processor time of the processes the viewer's search needs besides its
+// own: the server and, through a link, the delay proxy.
+double peersCpuSeconds() {
+    return processCpuSeconds("firebird") + processCpuSeconds("delay_proxy");
+}
+
 double best(const std::function<void()>& work) {
     double t = seconds(work);
     for (int i = 1; i < 3 && t < 3.0; ++i)
@@ -571,6 +605,7 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
 // made current while the texts still arrived.
 struct WindowSearch {
     double cpu = 0;        // the viewer's processor time, every thread, until every text is in
+    double peersCpu = 0;   // the server's and the proxy's over the same time
     double rowsCpu = 0;    // the same until the rows are in
     double windowCpu = 0;  // the window's thread alone, until the rows are in
     double firstRows = -1;
@@ -643,6 +678,7 @@ WindowSearch searchThroughWindow() {
     });
     watch.start();
     const double cpuBefore = cpuSeconds();
+    const double peersBefore = peersCpuSeconds();
     clock.start();
     out.pressed = Clock::now();
     const double windowCpuBefore = threadCpuSeconds();
@@ -671,6 +707,7 @@ WindowSearch searchThroughWindow() {
     }
     out.texts = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     out.cpu = cpuSeconds() - cpuBefore;
+    out.peersCpu = peersCpuSeconds() - peersBefore;
     return out;
 }
 
@@ -934,6 +971,17 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"  every text in (second panel \"->\")", fmtSeconds(window.texts), bareName,
            fmtSeconds(bare), window.texts / bare, Goal::AtMost, 1.6, roundTripMs > 0});
+    {
+        // Every process of the search shares this machine's processors: the
+        // texts cannot be in before all their work, spread over every one.
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const double floor = (window.cpu + window.peersCpu) / cores;
+        print(n, engine,
+              {"    at the least, its processor time on " + std::to_string(cores) +
+                   " processors (viewer " + fmtSeconds(window.cpu) + ", server and proxy " +
+                   fmtSeconds(window.peersCpu) + ")",
+               fmtSeconds(floor), bareName, fmtSeconds(bare), floor / bare, Goal::None, 0, true});
+    }
     {
         const double per = 100000.0 / static_cast<double>(n);
         print(n, engine,
