@@ -796,6 +796,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     const firebird::ConnectionParams params = testsupport::adminConnection(database);
     double bare = 0;
     double bareCpu = 0;
+    double barePeersCpu = 0;
     // Each blob costs about three round trips: a sample sized to take ~30 s.
     std::size_t sample = std::min<std::size_t>(n, roundTripMs == 0 ? 10000 : 10000 / roundTripMs);
     double blobRate = 0;
@@ -808,8 +809,10 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         else
             bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
         const double cpuBefore = cpuSeconds();
+        const double peersBefore = peersCpuSeconds();
         bench::bareFetch(db, sql, bench::Blobs::NotRead);
         bareCpu = cpuSeconds() - cpuBefore;
+        barePeersCpu = peersCpuSeconds() - peersBefore;
         if (fetched.rows != n)
             throw std::runtime_error("the search found " + std::to_string(fetched.rows) + " rows");
         if (windowOnly)
@@ -820,6 +823,9 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     }
     const std::string bareName = "bare fetch, blobs not read (the limit)";
     print(n, engine, {bareName, fmtSeconds(bare), "", "", 0, Goal::None, 0, true});
+    print(n, engine,
+          {"  its processor time: its own " + fmtSeconds(bareCpu) + ", server and proxy",
+           fmtSeconds(barePeersCpu), "", "", 0, Goal::None, 0, true});
     const std::string sampled =
         sample < n ? " (" + sizeLabel(sample) + " read, " + fmtRate(blobRate) + ")" : "";
     const double blobAll = static_cast<double>(n) / blobRate;
