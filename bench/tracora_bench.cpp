@@ -122,7 +122,10 @@ double processCpuSeconds(const std::string& name) {
         if (!std::getline(std::ifstream(entry.path() / "comm"), comm) || comm != name)
             continue;
         std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // Gone meanwhile: its time no longer counts.
+        if (!std::getline(std::ifstream(entry.path() / "stat"), stat) ||
+            stat.rfind(')') == std::string::npos)
+            continue;
         // The fields after the name, which may hold spaces: utime and stime
         // are the 12th and 13th of them.
         std::istringstream after(stat.substr(stat.rfind(')') + 1));
@@ -141,10 +144,18 @@ double processCpuSeconds(const std::string& name) {
 }
 
 // The processor time of the processes the viewer's search needs besides its
-// own: the server and, through a link, the delay proxy.
-double peersCpuSeconds() {
-    return processCpuSeconds("firebird") + processCpuSeconds("delay_proxy");
-}
+// own: the server and, through a link, the delay proxy, which a real link
+// would not add to this machine's processors.
+struct PeersCpu {
+    double server = 0;
+    double proxy = 0;
+    static PeersCpu now() {
+        return {processCpuSeconds("firebird"), processCpuSeconds("delay_proxy")};
+    }
+    PeersCpu since(const PeersCpu& before) const {
+        return {server - before.server, proxy - before.proxy};
+    }
+};
 
 double best(const std::function<void()>& work) {
     double t = seconds(work);
@@ -605,7 +616,7 @@ std::string fmtExtrapolated(double perSecond, std::size_t n) {
 // made current while the texts still arrived.
 struct WindowSearch {
     double cpu = 0;        // the viewer's processor time, every thread, until every text is in
-    double peersCpu = 0;   // the server's and the proxy's over the same time
+    PeersCpu peersCpu;     // the server's and the proxy's over the same time
     double rowsCpu = 0;    // the same until the rows are in
     double windowCpu = 0;  // the window's thread alone, until the rows are in
     double firstRows = -1;
@@ -678,7 +689,7 @@ WindowSearch searchThroughWindow() {
     });
     watch.start();
     const double cpuBefore = cpuSeconds();
-    const double peersBefore = peersCpuSeconds();
+    const PeersCpu peersBefore = PeersCpu::now();
     clock.start();
     out.pressed = Clock::now();
     const double windowCpuBefore = threadCpuSeconds();
@@ -707,7 +718,7 @@ WindowSearch searchThroughWindow() {
     }
     out.texts = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     out.cpu = cpuSeconds() - cpuBefore;
-    out.peersCpu = peersCpuSeconds() - peersBefore;
+    out.peersCpu = PeersCpu::now().since(peersBefore);
     return out;
 }
 
@@ -796,7 +807,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     const firebird::ConnectionParams params = testsupport::adminConnection(database);
     double bare = 0;
     double bareCpu = 0;
-    double barePeersCpu = 0;
+    PeersCpu barePeersCpu;
     // Each blob costs about three round trips: a sample sized to take ~30 s.
     std::size_t sample = std::min<std::size_t>(n, roundTripMs == 0 ? 10000 : 10000 / roundTripMs);
     double blobRate = 0;
@@ -809,10 +820,10 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         else
             bare = best([&] { fetched = bench::bareFetch(db, sql, bench::Blobs::NotRead); });
         const double cpuBefore = cpuSeconds();
-        const double peersBefore = peersCpuSeconds();
+        const PeersCpu peersBefore = PeersCpu::now();
         bench::bareFetch(db, sql, bench::Blobs::NotRead);
         bareCpu = cpuSeconds() - cpuBefore;
-        barePeersCpu = peersCpuSeconds() - peersBefore;
+        barePeersCpu = PeersCpu::now().since(peersBefore);
         if (fetched.rows != n)
             throw std::runtime_error("the search found " + std::to_string(fetched.rows) + " rows");
         if (windowOnly)
@@ -824,8 +835,10 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     const std::string bareName = "bare fetch, blobs not read (the limit)";
     print(n, engine, {bareName, fmtSeconds(bare), "", "", 0, Goal::None, 0, true});
     print(n, engine,
-          {"  its processor time: its own " + fmtSeconds(bareCpu) + ", server and proxy",
-           fmtSeconds(barePeersCpu), "", "", 0, Goal::None, 0, true});
+          {"  its processor time, every process's: its own " + fmtSeconds(bareCpu) + ", server " +
+               fmtSeconds(barePeersCpu.server) + ", proxy " + fmtSeconds(barePeersCpu.proxy),
+           fmtSeconds(bareCpu + barePeersCpu.server + barePeersCpu.proxy), "", "", 0, Goal::None, 0,
+           true});
     const std::string sampled =
         sample < n ? " (" + sizeLabel(sample) + " read, " + fmtRate(blobRate) + ")" : "";
     const double blobAll = static_cast<double>(n) / blobRate;
@@ -981,11 +994,12 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         // Every process of the search shares this machine's processors: the
         // texts cannot be in before all their work, spread over every one.
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const double floor = (window.cpu + window.peersCpu) / cores;
+        const PeersCpu& peers = window.peersCpu;
+        const double floor = (window.cpu + peers.server + peers.proxy) / cores;
         print(n, engine,
-              {"    at the least, its processor time on " + std::to_string(cores) +
-                   " processors (viewer " + fmtSeconds(window.cpu) + ", server and proxy " +
-                   fmtSeconds(window.peersCpu) + ")",
+              {"    at the least, every process's processor time over " + std::to_string(cores) +
+                   " processors (viewer " + fmtSeconds(window.cpu) + ", server " +
+                   fmtSeconds(peers.server) + ", proxy " + fmtSeconds(peers.proxy) + ")",
                fmtSeconds(floor), bareName, fmtSeconds(bare), floor / bare, Goal::None, 0, true});
     }
     {
