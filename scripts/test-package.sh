@@ -204,9 +204,23 @@ focus() {
 keys() { on_display xdotool key --delay 60 "$@"; }
 type_text() { on_display xdotool type --delay 40 "$1"; }
 
-# The viewer as the family's main module starts it, as one operator.
+# The viewer as the family's main module starts it, as one operator. Once in
+# many runs it could not reach the virtual display that the host's own tools
+# reached at the same moment: it is then started once more, and what the
+# display and the root looked like is shown.
 start_viewer() {
-  as_user "$1" /opt/tracora/tracora "$TOKEN" >"$WORK/viewer-$1-$2.log" 2>&1 &
+  (
+    log="$WORK/viewer-$1-$2.log"
+    as_user "$1" /opt/tracora/tracora "$TOKEN" >"$log" 2>&1 && exit 0
+    grep -q 'could not connect to display' "$log" || exit 0
+    {
+      echo "$2: the viewer could not reach the display :$DISPLAY_NUMBER; starting it once more"
+      ls -la "$TARGET/tmp/.X11-unix"
+      cat "$WORK/xvfb.log"
+    } >&2
+    sleep 1
+    as_user "$1" /opt/tracora/tracora "$TOKEN" >>"$log" 2>&1
+  ) &
 }
 
 # First use: the dialog's test, then save, then close; the log is provisioned
