@@ -636,6 +636,9 @@ TEST_F(PackedTextsFetchTest, TextsThatComeAfterTheRowsArriveWholeAndOneAskedForC
         provider.finishTexts();
         EXPECT_FALSE(provider.textsProgress().has_value());
         expectSame(held(set), want);
+        // The first rows ask for their texts before the reading starts: by
+        // place they are named by their place all the same.
+        EXPECT_EQ(provider.blobsRead(), 0u) << "every text comes packed";
         EXPECT_EQ(attachmentsOpen(), 1);
     }
 }

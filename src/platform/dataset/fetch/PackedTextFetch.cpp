@@ -101,7 +101,16 @@ bool PackedTextFetch::byPlace() const {
 
 std::optional<std::string> PackedTextFetch::take(std::uint64_t number,
                                                  const LateTexts::Source& source) {
-    if (byPlace())
+    // By place the reading is started once the rows are in, and the rows ask
+    // for their first texts before that: how the texts are named is known
+    // only then.
+    bool places = false;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_ || stop_ || ended_; });
+        places = byPlace_;
+    }
+    if (places)
         return take(std::to_string(number), 0);
     return take(source.recordKey, source.version);
 }

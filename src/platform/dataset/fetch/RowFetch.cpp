@@ -206,10 +206,14 @@ TextWay fetchRows(const FetchPlan& plan, firebird::Attachment& attachment,
     try {
         copyRows(run, layout, packed, rows, options, cancel);
         if (packed != nullptr && textsAfterRows) {
-            if (taken->texts)
-                packed->start(std::move(*taken->texts), startTexts(*taken->texts));
-            else
+            if (taken->texts) {
+                // Run before it is handed over: the call's arguments may be
+                // taken in either order.
+                const bool running = startTexts(*taken->texts);
+                packed->start(std::move(*taken->texts), running);
+            } else {
                 packed->start(plan.packed->texts);
+            }
         }
     } catch (...) {
         // While the packed texts are still read: a reading stuck on a server
