@@ -1,4 +1,5 @@
 #include "IB_CriaDB.h"
+#include "firebird/ClientSignals.h"
 
 #include "firebird/DatabaseError.h"
 #include "firebird/ScratchDatabase.h"
@@ -98,6 +99,7 @@ void CriaBancoDados(const std::string& path, const std::string& user, const std:
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
     ISC_STATUS r = isc_dsql_execute_immediate(sv.get(), &db, &tr, 0, statement.c_str(), 3, nullptr);
+    firebird::reclaimSignals();
     if (r != 0) {
         throw firebird::DatabaseError("Erro criando o Banco de Dados!  ISC# " + std::to_string(r) +
                                           "\n\r" + MensagemErroSQL(sv.get()),

@@ -4,6 +4,7 @@
 #include "Dados_Log/ProcessSetup.h"
 #include "Principal_Log/Principal_Log.h"
 #include "widgets/Application.h"
+#include "widgets/TerminationSignals.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -46,8 +47,14 @@ int runTracora(int argc, char** argv) {
         app.installTranslator(&qtTexts);
     }
 
+    // Before the first connection, so the client library keeps them.
+    const widgets::TerminationSignals endSignals;
+
     StartUp startUp;
-    if (!startUp.run(app))
+    const bool started = startUp.run(app);
+    if (endSignals.received() != 0)
+        return endSignals.exitStatus();
+    if (!started)
         return 1;
     return app.exec();
 }

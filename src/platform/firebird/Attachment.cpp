@@ -1,5 +1,6 @@
 #include "Attachment.h"
 
+#include "ClientSignals.h"
 #include "DatabaseError.h"
 #include "Transaction.h"
 
@@ -49,6 +50,7 @@ Attachment Attachment::attach(const ConnectionParams& params) {
     isc_attach_database(sv.get(), static_cast<short>(params.database.size()),
                         params.database.c_str(), &result.handle_, static_cast<short>(dpb.size()),
                         dpb.data());
+    reclaimSignals();
     sv.check();
     result.dialect_ = params.dialect;
     return result;
@@ -136,6 +138,7 @@ Attachment Attachment::create(const std::string& database, const std::string& us
     Attachment result;
     isc_tr_handle tr = 0;
     isc_dsql_execute_immediate(sv.get(), &result.handle_, &tr, 0, sql.c_str(), 3, nullptr);
+    reclaimSignals();
     if (sv.failed()) {
         result.handle_ = 0;
         throw sv.error();

@@ -1,5 +1,6 @@
 #include "ServiceManager.h"
 
+#include "ClientSignals.h"
 #include "DatabaseError.h"
 #include "ServiceReply.h"
 
@@ -85,6 +86,7 @@ void ServiceManager::attach() {
     StatusVector sv;
     isc_service_attach(sv.get(), static_cast<unsigned short>(name.size()), name.c_str(), &handle_,
                        static_cast<unsigned short>(spb.size()), spb.data());
+    reclaimSignals();
     if (sv.failed()) {
         handle_ = 0;
         throw sv.error();

@@ -5,11 +5,29 @@
 #include <QShortcutEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace widgets {
+
+namespace {
+
+// Those alive, on the window's thread, in the order they were made.
+std::vector<InputBlocker*> alive;
+
+}  // namespace
 
 InputBlocker::InputBlocker(std::function<void()> onEscape, std::vector<QWidget*> open)
     : onEscape_(std::move(onEscape)), open_(std::move(open)) {
     qApp->installEventFilter(this);
+    alive.push_back(this);
+}
+
+void InputBlocker::escapeAll() {
+    const std::vector<InputBlocker*> now = alive;
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+        if ((*it)->onEscape_)
+            (*it)->onEscape_();
+    }
 }
 
 bool InputBlocker::isOpen(const QObject* target) const {
@@ -25,6 +43,7 @@ bool InputBlocker::isOpen(const QObject* target) const {
 
 InputBlocker::~InputBlocker() {
     qApp->removeEventFilter(this);
+    alive.erase(std::find(alive.begin(), alive.end(), this));
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {

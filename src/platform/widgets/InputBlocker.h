@@ -22,6 +22,10 @@ class InputBlocker : public QObject {
     InputBlocker(const InputBlocker&) = delete;
     InputBlocker& operator=(const InputBlocker&) = delete;
 
+    // Presses Esc for every blocker alive, the latest first: the program is
+    // asked to end, and the work each waits on gives up.
+    static void escapeAll();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
