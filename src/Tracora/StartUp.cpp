@@ -47,7 +47,7 @@ int runTracora(int argc, char** argv) {
         app.installTranslator(&qtTexts);
     }
 
-    // Before the first connection, so the client library keeps them.
+    // Before the start-up, whose connection dialog a signal ends too.
     const widgets::TerminationSignals endSignals;
 
     StartUp startUp;

@@ -13,8 +13,8 @@ namespace widgets {
 // stays, its window on a connection that is gone.
 class TerminationSignals : public QObject {
   public:
-    // One per program, made before the first connection: the library keeps
-    // the handlers it finds then and calls them after its own.
+    // One per program. Its handler is put back after each connection, where
+    // the client library takes the signals (firebird::reclaimSignals).
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
