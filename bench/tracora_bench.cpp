@@ -112,49 +112,51 @@ double threadCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The processor time so far of every process here named `name` (the
-// server, the delay proxy), in seconds; 0 when none runs on this machine.
-double processCpuSeconds(const std::string& name) {
+// The processor time so far of the process whose /proc entry this is, in
+// seconds; 0 when it is gone meanwhile.
+double processCpuSeconds(const std::filesystem::path& entry) {
+    std::string stat;
+    if (!std::getline(std::ifstream(entry / "stat"), stat))
+        return 0;
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return 0;
+    // The fields after the name, which may hold spaces: utime and stime are
+    // the 12th and 13th of them.
+    std::istringstream after(stat.substr(nameEnd + 1));
+    std::string field;
     long ticks = 0;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        std::string comm;
-        if (!std::getline(std::ifstream(entry.path() / "comm"), comm) || comm != name)
-            continue;
-        std::string stat;
-        // Gone meanwhile: its time no longer counts.
-        if (!std::getline(std::ifstream(entry.path() / "stat"), stat) ||
-            stat.rfind(')') == std::string::npos)
-            continue;
-        // The fields after the name, which may hold spaces: utime and stime
-        // are the 12th and 13th of them.
-        std::istringstream after(stat.substr(stat.rfind(')') + 1));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 1; i <= 13 && after >> field; ++i) {
-            if (i == 12)
-                utime = std::stol(field);
-            if (i == 13)
-                stime = std::stol(field);
-        }
-        ticks += utime + stime;
+    for (int i = 1; i <= 13 && after >> field; ++i) {
+        if (i >= 12)
+            ticks += std::stol(field);
     }
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 // The processor time of the processes the viewer's search needs besides its
 // own: the server and, through a link, the delay proxy, which a real link
-// would not add to this machine's processors.
+// would not add to this machine's processors. 0 for one not running here.
 struct PeersCpu {
     double server = 0;
     double proxy = 0;
     static PeersCpu now() {
-        return {processCpuSeconds("firebird"), processCpuSeconds("delay_proxy")};
+        PeersCpu out;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+            std::string comm;
+            if (!std::getline(std::ifstream(entry.path() / "comm"), comm))
+                continue;
+            if (comm == "firebird")
+                out.server += processCpuSeconds(entry.path());
+            else if (comm == "delay_proxy")
+                out.proxy += processCpuSeconds(entry.path());
+        }
+        return out;
     }
     PeersCpu since(const PeersCpu& before) const {
         return {server - before.server, proxy - before.proxy};
     }
+    double total() const { return server + proxy; }
 };
 
 double best(const std::function<void()>& work) {
@@ -837,8 +839,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
     print(n, engine,
           {"  its processor time, every process's: its own " + fmtSeconds(bareCpu) + ", server " +
                fmtSeconds(barePeersCpu.server) + ", proxy " + fmtSeconds(barePeersCpu.proxy),
-           fmtSeconds(bareCpu + barePeersCpu.server + barePeersCpu.proxy), "", "", 0, Goal::None, 0,
-           true});
+           fmtSeconds(bareCpu + barePeersCpu.total()), "", "", 0, Goal::None, 0, true});
     const std::string sampled =
         sample < n ? " (" + sizeLabel(sample) + " read, " + fmtRate(blobRate) + ")" : "";
     const double blobAll = static_cast<double>(n) / blobRate;
@@ -995,7 +996,7 @@ void measureLink(std::size_t n, const std::string& dir, int roundTripMs, const s
         // texts cannot be in before all their work, spread over every one.
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
         const PeersCpu& peers = window.peersCpu;
-        const double floor = (window.cpu + peers.server + peers.proxy) / cores;
+        const double floor = (window.cpu + peers.total()) / cores;
         print(n, engine,
               {"    at the least, every process's processor time over " + std::to_string(cores) +
                    " processors (viewer " + fmtSeconds(window.cpu) + ", server " +
