@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QShortcutEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -41,12 +43,24 @@ bool InputBlocker::isOpen(const QObject* target) const {
     return false;
 }
 
+bool InputBlocker::inMessageBox(const QObject* target) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr)
+        return false;
+    if (target->isWindowType())
+        return box->windowHandle() == target;
+    const auto* widget = qobject_cast<const QWidget*>(target);
+    return widget != nullptr && (widget == box || box->isAncestorOf(widget));
+}
+
 InputBlocker::~InputBlocker() {
     qApp->removeEventFilter(this);
     alive.erase(std::find(alive.begin(), alive.end(), this));
 }
 
 bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+    if (inMessageBox(watched))
+        return QObject::eventFilter(watched, event);
     // With open widgets, a window's input is let on to its widgets, where it is
     // judged.
     if (!open_.empty() && watched->isWindowType())

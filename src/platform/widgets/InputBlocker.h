@@ -13,7 +13,9 @@ namespace widgets {
 // application are dropped, except Esc, which calls `onEscape`. Repaints and
 // other events go on, so a long operation can show its progress. Input to
 // the `open` widgets and their children (keys while one has the focus) goes
-// on too, so the operator can read what has arrived.
+// on too, so the operator can read what has arrived. A message box that opens
+// meanwhile, such as the error of work that goes on behind the wait, gets the
+// input it needs to be answered; else it could never be closed.
 class InputBlocker : public QObject {
     Q_OBJECT
   public:
@@ -31,6 +33,7 @@ class InputBlocker : public QObject {
 
   private:
     bool isOpen(const QObject* target) const;
+    static bool inMessageBox(const QObject* target);
 
     std::function<void()> onEscape_;
     std::vector<QWidget*> open_;
