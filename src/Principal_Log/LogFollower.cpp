@@ -50,7 +50,8 @@ void LogFollower::endWorker() noexcept {
     if (!worker_.joinable())
         return;
     // Closing the window waits for no link: the check's attachment is
-    // closed on our side and its thread ends at once.
+    // closed on our side and its thread ends at once; one still being made
+    // first, within the reader's connect timeout.
     if (running_ && runningReader_)
         runningReader_->abandon();
     worker_.join();

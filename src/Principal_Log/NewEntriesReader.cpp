@@ -7,6 +7,15 @@
 
 #include <optional>
 
+namespace {
+
+// A server that takes the connection and never answers holds the read this
+// long at most, and with it the window's closing, which waits for the read.
+// A working link, even a slow one, answers within a few round trips.
+constexpr int kConnectTimeoutSeconds = 10;
+
+}  // namespace
+
 void NewEntriesReader::abandon() noexcept {
     closing_ = true;
     cancel_.abandon();
@@ -22,7 +31,9 @@ dataset::RowStore NewEntriesReader::read(const std::string& sql,
     serverLost_ = false;
     if (!attachment_.attached()) {
         try {
-            attachment_ = firebird::Attachment::attach(params_);
+            firebird::ConnectionParams params = params_;
+            params.connectTimeout = kConnectTimeoutSeconds;
+            attachment_ = firebird::Attachment::attach(params);
         } catch (const firebird::DatabaseError&) {
             serverLost_ = true;
             throw;

@@ -20,6 +20,13 @@ void addString(std::string& dpb, char tag, const std::string& value) {
     dpb += value;
 }
 
+void addInteger(std::string& dpb, char tag, int value) {
+    dpb += tag;
+    dpb += static_cast<char>(4);
+    for (int shift = 0; shift < 32; shift += 8)
+        dpb += static_cast<char>((static_cast<unsigned>(value) >> shift) & 0xFF);
+}
+
 }  // namespace
 
 std::string buildDpb(const ConnectionParams& params) {
@@ -32,11 +39,9 @@ std::string buildDpb(const ConnectionParams& params) {
         addString(dpb, isc_dpb_lc_ctype, params.charset);
     if (!params.config.empty())
         addString(dpb, isc_dpb_config, params.config);
-    dpb += static_cast<char>(isc_dpb_sql_dialect);
-    dpb += static_cast<char>(4);
-    for (int shift = 0; shift < 32; shift += 8) {
-        dpb += static_cast<char>((static_cast<unsigned>(params.dialect) >> shift) & 0xFF);
-    }
+    addInteger(dpb, isc_dpb_sql_dialect, params.dialect);
+    if (params.connectTimeout > 0)
+        addInteger(dpb, isc_dpb_connect_timeout, params.connectTimeout);
     return dpb;
 }
 

@@ -17,6 +17,9 @@ struct ConnectionParams {
     // Per-attachment settings of the client library, as lines of its
     // configuration file ("WireCompression=true"); left out when empty.
     std::string config;
+    // Seconds to wait for the server to take the connection; 0: the client
+    // library's own (three minutes).
+    int connectTimeout = 0;
 
     bool operator==(const ConnectionParams&) const = default;
 };
