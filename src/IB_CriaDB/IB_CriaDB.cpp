@@ -1,6 +1,6 @@
 #include "IB_CriaDB.h"
-#include "firebird/ClientSignals.h"
 
+#include "firebird/ClientSignals.h"
 #include "firebird/DatabaseError.h"
 #include "firebird/ScratchDatabase.h"
 #include "ini/IniFile.h"

@@ -150,6 +150,33 @@ int freeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
+LoopbackListener::LoopbackListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const std::string why = std::strerror(errno);
+        if (fd_ >= 0)
+            ::close(fd_);
+        throw std::runtime_error("cannot listen on loopback: " + why);
+    }
+    port_ = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() {
+    ::close(fd_);
+}
+
+bool LoopbackListener::pending(std::chrono::milliseconds wait) const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
+}
+
+int LoopbackListener::accept(std::chrono::milliseconds wait) {
+    return pending(wait) ? ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+}
+
 TcpForwarder::TcpForwarder(int targetPort, std::chrono::microseconds delay, int listenPort)
     : targetPort_(targetPort), delay_(delay) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -207,8 +234,9 @@ void TcpForwarder::acceptLoop() {
             continue;
         }
         Connection& connection = connections_.emplace_back();
-        connection.thread = std::thread(
-            [this, client, number = ++accepted_, &connection] { serve(client, number, connection); });
+        connection.thread = std::thread([this, client, number = ++accepted_, &connection] {
+            serve(client, number, connection);
+        });
     }
     joinEnded(true);
 }

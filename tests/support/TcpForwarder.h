@@ -20,6 +20,28 @@ sockaddr_in loopbackAddress(int port);
 // A free TCP port on 127.0.0.1 at the time of the call.
 int freeLoopbackPort();
 
+// A socket listening on a free port of 127.0.0.1 for as long as the object
+// lives. A connection waits in its queue until accepted: never accepted, it
+// is taken and never answered, as by a server behind a broken link.
+class LoopbackListener {
+  public:
+    // Throws std::runtime_error when it cannot listen.
+    LoopbackListener();
+    ~LoopbackListener();
+    LoopbackListener(const LoopbackListener&) = delete;
+    LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+    int port() const noexcept { return port_; }
+    // Whether a connection waits, within `wait`.
+    bool pending(std::chrono::milliseconds wait) const;
+    // The next connection, within `wait`; -1 when none came. The caller closes it.
+    int accept(std::chrono::milliseconds wait);
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 // A TCP link on loopback from a port of its own to 127.0.0.1:`targetPort`,
 // for as long as the object lives. It can hold every byte for `delay` in each
 // direction before passing it on (a link with latency: the round trip grows by

@@ -69,31 +69,14 @@ class Socket {
     int fd_;
 };
 
-// The far end of the link: a listening socket the test accepts from itself.
-class Listener {
+// The far end of the link, which the test accepts from itself.
+class Listener : public testsupport::LoopbackListener {
   public:
-    Listener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a = testsupport::loopbackAddress(0);
-        socklen_t length = sizeof a;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), length);
-        ::listen(fd_, 16);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    int port() const { return port_; }
-    bool pending(std::chrono::milliseconds wait) {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
-    }
     Socket accept() {
-        EXPECT_TRUE(pending(10s)) << "the link did not connect";
-        return Socket(::accept(fd_, nullptr, nullptr));
+        const int fd = LoopbackListener::accept(10s);
+        EXPECT_GE(fd, 0) << "the link did not connect";
+        return Socket(fd);
     }
-
-  private:
-    int fd_;
-    int port_ = 0;
 };
 
 std::string pattern(std::size_t size, unsigned seed) {

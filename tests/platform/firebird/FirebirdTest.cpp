@@ -11,9 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 namespace {
@@ -158,19 +155,13 @@ TEST(FirebirdConnect, WrongPasswordAndUnreachableServerGiveTheServersMessage) {
 // behind a broken link may: the attachment gives up after its connect timeout,
 // not after the client library's three minutes.
 TEST(FirebirdConnect, AServerThatNeverAnswersIsGivenUpAfterTheConnectTimeout) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    const int port = testsupport::freeLoopbackPort();
-    const sockaddr_in address = testsupport::loopbackAddress(port);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);  // taken by the system, never read
-    firebird::ConnectionParams params =
-        testsupport::adminConnection("127.0.0.1/" + std::to_string(port) + ":/tmp/none.fdb");
+    const testsupport::LoopbackListener silent;  // never accepts
+    firebird::ConnectionParams params = testsupport::adminConnection(
+        "127.0.0.1/" + std::to_string(silent.port()) + ":/tmp/none.fdb");
     params.connectTimeout = 1;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(firebird::Attachment::attach(params), firebird::DatabaseError);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    ::close(listener);
 }
 
 }  // namespace
